@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages ZAN needs, only those that are missing.
+#   scripts/install-deps.sh build   - what ./run.sh needs to build and run ZAN
+#   scripts/install-deps.sh test    - additionally what ./test.sh needs
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev)
+# clang + compiler-rt: libFuzzer targets; libwmf-bin: an independent reader of our WMF files;
+# gnuplot-nox: runs the generated gnuplot scripts; xvfb + imagemagick: GUI screenshots.
+test_packages=(clang libclang-rt-14-dev libwmf-bin gnuplot-nox xvfb)
+
+wanted=("${build_packages[@]}")
+if [ "${1:-build}" = "test" ]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
