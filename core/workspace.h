@@ -10,6 +10,7 @@ namespace zan {
 struct Workspace {
   MessageLog log;
   LatticeModel lattice;
+  std::string homeDirectory;  // where the program started; ends with a path separator
 };
 
 }  // namespace zan

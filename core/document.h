@@ -1,0 +1,45 @@
+// The document sequences of the main window, without any user interface, so that the desktop
+// program and the command-line program run the same steps: start-up of the workspace, opening
+// a lattice file, writing it in one of the five formats, a new lattice, the choice of the active
+// segment and the steps of leaving the program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/workspace.h"
+
+namespace zan {
+
+// Longest file name the main window shows in full; longer names show ".." + their tail.
+inline constexpr std::size_t kShownFileNameLength = 50;
+
+// The lattice file name as the main window shows it.
+std::string ShownFileName(std::string_view fileName);
+
+// The name proposed by Save as and the exports: the file's own name (without its directory)
+// up to its first ".".
+std::string FileNameStem(std::string_view fileName);
+
+// A directory with exactly one trailing separator, the form of the working directory.
+std::string DirectoryWithSeparator(const std::filesystem::path& directory);
+
+// Initialises a workspace as the program does before any window exists: the welcome line
+// (held until a log window takes it), the reset lattice, home and working directory.
+// `startDirectory` is the current directory at start.
+void StartWorkspace(Workspace& workspace, const std::filesystem::path& startDirectory);
+
+enum class OpenResult { kOpened, kMissing, kUnreadable };
+
+// Opens a lattice file: reads it, moves the working directory (and its settings) to the
+// file's directory, reads and expands the lattice, logs what was read and records the file
+// as recently used. A file that does not exist or cannot be read is logged as an error and
+// leaves the current lattice as it was.
+OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name);
+
+// File > New: an empty lattice. The file name and the working directory stay, so a later
+// Save writes to the file opened before.
+void NewLattice(Workspace& workspace);
+
+}  // namespace zan
