@@ -70,7 +70,8 @@ void RegisterMatching(Registrar& r) {
     return target == "bxf" || target == "byf" || target == "bxi" || target == "byi" ? 1.0 : 0.0;
   };
   for (std::string_view prefix : {"match/", "match/c"}) {
-    for (std::string_view target : kTargets) r.Add(std::string(prefix) + std::string(target), defaultFor(target));
+    for (std::string_view target : kTargets)
+      r.Add(std::string(prefix) + std::string(target), defaultFor(target));
   }
   for (int knob = 1; knob <= 20; ++knob) r.Add("match/kn_" + std::to_string(knob), 0);
   r.Add("match/iini", 0);
