@@ -1,31 +1,22 @@
 #include "core/document.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <vector>
+
+#include "core/diag_file.h"
+#include "core/paths.h"
+#include "core/paths_recent.h"
+#include "core/paths_session.h"
+#include "core/settings_file.h"
+#include "core/settings_keys.h"
+#include "core/text_file.h"
 
 namespace zan {
 namespace {
 
-// The whole content of a regular file, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& name) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
-// The lines of a file joined without separators: a line break is not a blank in a lattice.
-std::string JoinLines(std::string_view text) {
-  std::string joined;
-  joined.reserve(text.size());
-  for (char c : text) {
-    if (c != '\r' && c != '\n') joined.push_back(c);
-  }
-  return joined;
+// The lattice model keeps the working directory as text for the side files it names.
+void ShareWorkingDirectory(Workspace& workspace) {
+  workspace.lattice.workingDirectory = DirectoryText(workspace.directories.working);
 }
 
 }  // namespace
@@ -41,25 +32,18 @@ std::string FileNameStem(std::string_view fileName) {
   return std::string(name.substr(0, name.find('.')));
 }
 
-std::string DirectoryWithSeparator(const std::filesystem::path& directory) {
-  std::string text = directory.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  if (text.empty() || text.back() != '/') text.push_back('/');
-  return text;
-}
-
-void StartWorkspace(Workspace& workspace, const std::filesystem::path& startDirectory) {
+void StartWorkspace(Workspace& workspace, const std::filesystem::path& currentDirectory) {
   MessageLog& log = workspace.log;
   log.Log(kLogBare, "Welcome to ZAN");
   ResetLattice(workspace.lattice);
-  const std::string home = DirectoryWithSeparator(startDirectory);
-  workspace.homeDirectory = home;
-  workspace.lattice.workingDirectory = home;
-  log.Log(kLogPlain, "ZAN home directory is " + home);
-  log.Log(kLogPlain, "ZAN working directory is " + workspace.lattice.workingDirectory);
+  RegisterAllSettings(workspace.settings);
+  StartupPaths start = InitialisePaths(currentDirectory, log);
+  workspace.directories = std::move(start.directories);
+  workspace.recent = std::move(start.recent);
+  ShareWorkingDirectory(workspace);
+  workspace.diag.Open(workspace.directories.home, log);
+  ReadSettings(workspace.settings, workspace.directories.working, log);
 }
-
-void NewLattice(Workspace& workspace) { ResetLattice(workspace.lattice); }
 
 OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name) {
   MessageLog& log = workspace.log;
@@ -71,22 +55,30 @@ OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name) {
     log.Log(kLogError, "file " + name + " does not exist !");
     return OpenResult::kMissing;
   }
-  const std::optional<std::string> content = ReadWholeFile(name);
-  if (!content) {
+  // Read before anything changes, so that a file that cannot be read leaves all as it was.
+  const std::optional<std::vector<std::string>> lines = ReadTextLines(name);
+  if (!lines) {
     log.Log(kLogError, "can not read " + name + " !");
     return OpenResult::kUnreadable;
   }
 
-  const std::string directory =
-      DirectoryWithSeparator(std::filesystem::absolute(name, error).parent_path());
-  if (directory != model.workingDirectory) {
-    model.workingDirectory = directory;
+  if (EnterLatticeDirectory(workspace.directories, name, workspace.settings, log)) {
+    ShareWorkingDirectory(workspace);
   }
 
   model.latticeFileName = name;
   log.Log(kLogPlain, "Read " + name + ": " + std::to_string(model.definedElements.size()) +
                          " elements and " + std::to_string(model.segments.size()) + " segments.");
+  workspace.recent.Use(name);
   return OpenResult::kOpened;
+}
+
+void NewLattice(Workspace& workspace) { ResetLattice(workspace.lattice); }
+
+void ExitWorkspace(Workspace& workspace) {
+  WriteSettings(workspace.settings, workspace.directories.working, workspace.log);
+  workspace.diag.Close();
+  WritePathFile(workspace.recent, workspace.directories.home, workspace.log);
 }
 
 }  // namespace zan

@@ -22,13 +22,12 @@ std::string ShownFileName(std::string_view fileName);
 // up to its first ".".
 std::string FileNameStem(std::string_view fileName);
 
-// A directory with exactly one trailing separator, the form of the working directory.
-std::string DirectoryWithSeparator(const std::filesystem::path& directory);
-
 // Initialises a workspace as the program does before any window exists: the welcome line
-// (held until a log window takes it), the reset lattice, home and working directory.
-// `startDirectory` is the current directory at start.
-void StartWorkspace(Workspace& workspace, const std::filesystem::path& startDirectory);
+// (held until a log window takes it), the reset lattice, every settings key with its default,
+// home and working directory with the recently used files of the path file, the diagnostics
+// file in the home directory, and the settings of the working directory.
+// `currentDirectory` is the current directory at start.
+void StartWorkspace(Workspace& workspace, const std::filesystem::path& currentDirectory);
 
 enum class OpenResult { kOpened, kMissing, kUnreadable };
 
@@ -41,5 +40,10 @@ OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name);
 // File > New: an empty lattice. The file name and the working directory stay, so a later
 // Save writes to the file opened before.
 void NewLattice(Workspace& workspace);
+
+// File > Exit, before the window closes: writes the settings of the working directory, closes
+// the diagnostics file and writes the recently used files to the path file of the home
+// directory.
+void ExitWorkspace(Workspace& workspace);
 
 }  // namespace zan

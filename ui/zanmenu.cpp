@@ -108,7 +108,7 @@ void TMenu::BuildMenus() {
   lastUsed_ = file->addMenu(QStringLiteral("Last Used"));
   lastUsed_->setObjectName(QStringLiteral("L1"));
   lastUsed_->menuAction()->setObjectName(QStringLiteral("L1"));
-  lastUsed_->menuAction()->setVisible(false);
+  ShowRecentFiles();
   AddEntry(file, "Save1", "Save");
   AddEntry(file, "Saveas1", "Save as...");
   file->addSeparator();
@@ -117,7 +117,7 @@ void TMenu::BuildMenus() {
   AddEntry(file, "tm_mad", "Export to MAD-X...");
   AddEntry(file, "tm_bmad", "Export to BMAD...");
   file->addSeparator();
-  AddEntry(file, "Exit1", "Exit");
+  connect(AddEntry(file, "Exit1", "Exit"), &QAction::triggered, this, &TMenu::Exit1Click);
 
   QMenu* edit = addMenu("Edit1", "Edit");
   AddEntry(edit, "TextEdit1", "Text Editor");
@@ -206,8 +206,34 @@ void TMenu::OpenLatticeFile(const QString& name) {
   if (zan::OpenLatticeFile(workspace_, name.toStdString()) == OpenResult::kOpened) {
     labFileName_->setText(ToQt(ShownFileName(workspace_.lattice.latticeFileName)));
     RefillSegments();
+    ShowRecentFiles();
   }
   UpdateMainControls();
+}
+
+// One "Last Used" entry per recently used file, captioned with its full name; the submenu
+// only grows, and is shown once it has an entry.
+void TMenu::ShowRecentFiles() {
+  const std::vector<std::string>& names = workspace_.recent.Names();
+  QList<QAction*> entries = lastUsed_->actions();
+  while (static_cast<size_t>(entries.size()) < names.size()) {
+    QAction* entry = lastUsed_->addAction(QString());
+    connect(entry, &QAction::triggered, this,
+            [this, entry] { OpenLatticeFile(entry->data().toString()); });
+    entries.append(entry);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const QString name = ToQt(names[i]);
+    QString caption = name;
+    entries[static_cast<qsizetype>(i)]->setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    entries[static_cast<qsizetype>(i)]->setData(name);
+  }
+  lastUsed_->menuAction()->setVisible(!names.empty());
+}
+
+void TMenu::Exit1Click() {
+  ExitWorkspace(workspace_);
+  close();
 }
 
 // "select!" as the box's text, the segment names in file order, the last one (the segment the

@@ -53,7 +53,9 @@ class TMenu : public QMainWindow {
 
   void New1Click();
   void Open1Click();
+  void Exit1Click();
   void RefillSegments();
+  void ShowRecentFiles();
 
   Workspace& workspace_;
   FileDialogs& dialogs_;

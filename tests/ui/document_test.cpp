@@ -1,4 +1,5 @@
 #include "core/document.h"
+#include "core/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,6 @@ TEST(FileNameStem, NameUpToItsFirstDotWithoutDirectory) {
   }
 }
 
-TEST(DirectoryWithSeparator, EndsWithExactlyOneSeparator) {
-  EXPECT_EQ(DirectoryWithSeparator("/tmp/x"), "/tmp/x/");
-  EXPECT_EQ(DirectoryWithSeparator("/tmp/x/"), "/tmp/x/");
-  EXPECT_EQ(DirectoryWithSeparator("/"), "/");
-}
-
 class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,7 +47,8 @@ TEST_F(DocumentTest, StartUpWelcomesThenNamesTheDirectories) {
   ASSERT_GE(sink.lines.size(), 3u);
   EXPECT_EQ(sink.lines[0], "Welcome to ZAN");
   EXPECT_EQ(sink.lines[1], "   ZAN home directory is " + home);
-  EXPECT_EQ(workspace.homeDirectory, home);
+  EXPECT_EQ(sink.lines[2], "   ZAN working directory is " + home);
+  EXPECT_EQ(DirectoryText(workspace.directories.home), home);
   EXPECT_EQ(workspace.lattice.workingDirectory, home);
 }
 
