@@ -1,13 +1,18 @@
 #include "core/document.h"
-#include "core/paths.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <filesystem>
+#include "core/paths.h"
+#include "core/settings_file.h"
+#include "tests/core/temp_dir.h"
 
 namespace zan {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteText;
 
 TEST(ShownFileName, LongNamesShowTheirLastFiftyCharacters) {
   const std::string fifty(50, 'a');
@@ -30,25 +35,29 @@ TEST(FileNameStem, NameUpToItsFirstDotWithoutDirectory) {
 class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    home = home_.path().toStdString() + "/";
+    home = DirectoryText(tmp.path());
     log.SetSink(&sink);
-    StartWorkspace(workspace, home_.path().toStdString());
+    StartWorkspace(workspace, tmp.path());
   }
 
-  QTemporaryDir home_;
+  TempDir tmp;
   std::string home;
   Workspace workspace;
   MessageLog& log = workspace.log;
   CollectingLogSink sink;
 };
 
-TEST_F(DocumentTest, StartUpWelcomesThenNamesTheDirectories) {
-  ASSERT_GE(sink.lines.size(), 3u);
-  EXPECT_EQ(sink.lines[0], "Welcome to ZAN");
-  EXPECT_EQ(sink.lines[1], "   ZAN home directory is " + home);
-  EXPECT_EQ(sink.lines[2], "   ZAN working directory is " + home);
-  EXPECT_EQ(DirectoryText(workspace.directories.home), home);
+TEST_F(DocumentTest, StartUpWelcomesThenNamesTheDirectoriesAndReadsTheSettings) {
+  const std::vector<std::string> expected = {
+      "Welcome to ZAN",
+      "   ZAN home directory is " + home,
+      "   ZAN working directory is " + home,
+      " WARNING settings file " + home + "zan3_set.ini not found, use default values.",
+  };
+  EXPECT_EQ(sink.lines, expected);
+  EXPECT_TRUE(workspace.diag.IsOpen());
+  EXPECT_TRUE(fs::is_regular_file(tmp / "diagzan.txt"));
+  EXPECT_EQ(workspace.settings.GetSetting("svect/size"), 300.0) << "keys registered with defaults";
   EXPECT_EQ(workspace.lattice.workingDirectory, home);
 }
 
@@ -58,18 +67,17 @@ TEST_F(DocumentTest, FileThatCannotBeOpenedLeavesTheLatticeAsItWas) {
   model.definedElements.emplace_back().name = "QF";
   model.segments.emplace_back().name = "RING";
   model.latticeFileName = home + "before.zan";
-  const std::filesystem::path directory = std::filesystem::path(home) / "adirectory.zan";
-  std::filesystem::create_directory(directory);
+  fs::create_directories(tmp / "elsewhere" / "adirectory.zan");
+  const std::string directory = (tmp / "elsewhere" / "adirectory.zan").string();
+  const std::string missing = (tmp / "elsewhere" / "missing.zan").string();
 
   struct Case {
     std::string name;
     OpenResult result;
     std::string line;
   };
-  const std::string missing = home + "missing.zan";
   for (const Case& c : {Case{missing, OpenResult::kMissing, " ERROR file " + missing + " does not exist !"},
-                        Case{directory.string(), OpenResult::kUnreadable,
-                             " ERROR can not read " + directory.string() + " !"}}) {
+                        Case{directory, OpenResult::kUnreadable, " ERROR can not read " + directory + " !"}}) {
     sink.lines.clear();
     EXPECT_EQ(OpenLatticeFile(workspace, c.name), c.result);
     EXPECT_EQ(sink.lines, std::vector<std::string>{c.line});
@@ -78,7 +86,32 @@ TEST_F(DocumentTest, FileThatCannotBeOpenedLeavesTheLatticeAsItWas) {
     ASSERT_EQ(model.segments.size(), 1u);
     EXPECT_EQ(model.latticeFileName, home + "before.zan");
     EXPECT_EQ(model.workingDirectory, home);
+    EXPECT_TRUE(workspace.recent.Empty());
   }
+}
+
+// Settings belong to the directory of the lattice: leaving a directory stores them there,
+// entering one reads its file.
+TEST_F(DocumentTest, OpeningInAnotherDirectoryMovesTheSettings) {
+  fs::create_directory(tmp / "other");
+  WriteText(tmp / "other" / "zan3_set.ini", ">optic/width<  640\n");
+  WriteText(tmp / "other" / "ring.zan", "D: DRIFT, L=1; RING: D;");
+  workspace.settings.SetSetting("optic/height", 480);
+
+  const std::string name = (tmp / "other" / "ring.zan").string();
+  ASSERT_EQ(OpenLatticeFile(workspace, name), OpenResult::kOpened);
+  EXPECT_NE(ReadText(tmp / "zan3_set.ini").find(">optic/height<  480"), std::string::npos);
+  EXPECT_EQ(workspace.settings.GetSetting("optic/width"), 640.0);
+  EXPECT_EQ(workspace.settings.GetSetting("optic/height"), 480.0) << "not in the new file: kept";
+  EXPECT_EQ(workspace.lattice.workingDirectory, home + "other/");
+  EXPECT_EQ(workspace.lattice.latticeFileName, name);
+  EXPECT_EQ(workspace.recent.Names(), std::vector<std::string>{name});
+
+  // Opening again from the same directory neither writes nor reads settings.
+  fs::remove(tmp / "other" / "zan3_set.ini");
+  sink.lines.clear();
+  ASSERT_EQ(OpenLatticeFile(workspace, name), OpenResult::kOpened);
+  EXPECT_FALSE(fs::exists(tmp / "other" / "zan3_set.ini"));
 }
 
 TEST_F(DocumentTest, NewKeepsFileNameAndWorkingDirectory) {
@@ -91,6 +124,38 @@ TEST_F(DocumentTest, NewKeepsFileNameAndWorkingDirectory) {
   EXPECT_FALSE(model.flags.latticeValid);
   EXPECT_EQ(model.latticeFileName, home + "ring.zan");
   EXPECT_EQ(model.workingDirectory, home);
+}
+
+TEST_F(DocumentTest, ExitWritesSettingsAndPathFileAndClosesTheDiagnostics) {
+  WriteText(tmp / "a.zan", "");
+  workspace.recent.Use((tmp / "a.zan").string());
+  workspace.recent.Use("/gone/b.zan");
+  workspace.settings.SetSetting("trackd/ntur", 250);
+  ExitWorkspace(workspace);
+  EXPECT_EQ(ReadText(tmp / "zan3_path.ini"), "/gone/b.zan\n" + (tmp / "a.zan").string() + "\n");
+  EXPECT_NE(ReadText(tmp / "zan3_set.ini").find(">trackd/ntur<  250"), std::string::npos);
+  EXPECT_FALSE(workspace.diag.IsOpen());
+}
+
+// The path file of a former session: names of deleted files are skipped, the most recent
+// existing file gives the working directory.
+TEST(StartWorkspace, PathFileNamesOnlyExistingFilesAndSetsTheWorkingDirectory) {
+  TempDir tmp;
+  fs::create_directory(tmp / "lattices");
+  const std::string kept1 = (tmp / "lattices" / "one.zan").string();
+  const std::string kept2 = (tmp / "two.zan").string();
+  WriteText(kept1, "");
+  WriteText(kept2, "");
+  WriteText(tmp / "zan3_path.ini", (tmp / "deleted.zan").string() + "\n" + kept1 + "\n" + kept2 + "\n");
+
+  Workspace workspace;
+  CollectingLogSink sink;
+  workspace.log.SetSink(&sink);
+  StartWorkspace(workspace, tmp.path());
+  EXPECT_EQ(workspace.recent.Names(), (std::vector<std::string>{kept1, kept2}));
+  EXPECT_EQ(workspace.lattice.workingDirectory, DirectoryText(tmp / "lattices"));
+  ASSERT_GE(sink.lines.size(), 3u);
+  EXPECT_EQ(sink.lines[2], "   ZAN working directory is " + DirectoryText(tmp / "lattices"));
 }
 
 }  // namespace

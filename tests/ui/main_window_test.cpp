@@ -8,22 +8,27 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "core/document.h"
+#include "core/paths.h"
+#include "tests/core/temp_dir.h"
 #include "tests/ui/fake_file_dialogs.h"
 
 namespace zan {
 namespace {
 
+namespace fs = std::filesystem;
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteText;
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    home = home_.path().toStdString() + "/";
-    StartWorkspace(workspace, home_.path().toStdString());
+    home = DirectoryText(tmp.path());
+    StartWorkspace(workspace, tmp.path());
     window = std::make_unique<TMenu>(workspace, dialogs);
   }
 
@@ -45,7 +50,18 @@ class MainWindowTest : public ::testing::Test {
     }
   }
 
-  QTemporaryDir home_;
+  // Opens a file through File > Open as a user does.
+  void OpenThroughDialog(const std::string& name) {
+    dialogs.answers.push_back(QString::fromStdString(name));
+    Find<QAction>("Open1")->trigger();
+  }
+  QStringList LastUsedCaptions() {
+    QStringList captions;
+    for (QAction* entry : Find<QMenu>("L1")->actions()) captions << entry->text();
+    return captions;
+  }
+
+  TempDir tmp;
   std::string home;
   Workspace workspace;
   test::FakeFileDialogs dialogs;
@@ -211,6 +227,73 @@ TEST_F(MainWindowTest, NewClearsTheLatticeAndTheSegmentBox) {
   EXPECT_EQ(Find<QComboBox>("comboSeg")->placeholderText(), "select!");
   EXPECT_FALSE(Enabled("ButOp"));
   EXPECT_EQ(workspace.lattice.latticeFileName, home + "ring.zan");
+}
+
+// At most five files, most recent first; a sixth pushes the oldest out, and choosing an entry
+// reopens it and moves it to the top without changing the length.
+TEST_F(MainWindowTest, LastUsedKeepsFiveFilesMostRecentFirst) {
+  std::vector<QString> names;
+  for (int i = 1; i <= 6; ++i) {
+    const fs::path file = tmp / ("lattice" + std::to_string(i) + ".zan");
+    WriteText(file, "D: DRIFT, L=1; RING: D;");
+    names.push_back(QString::fromStdString(file.string()));
+    OpenThroughDialog(file.string());
+    EXPECT_TRUE(Find<QAction>("L1")->isVisible());
+  }
+  EXPECT_EQ(LastUsedCaptions(), (QStringList{names[5], names[4], names[3], names[2], names[1]}));
+
+  Find<QMenu>("L1")->actions()[2]->trigger();
+  EXPECT_EQ(workspace.lattice.latticeFileName, names[3].toStdString());
+  EXPECT_EQ(LastUsedCaptions(), (QStringList{names[3], names[5], names[4], names[2], names[1]}));
+}
+
+// A "&" in a file name is shown as such and the entry opens the file of that name.
+TEST_F(MainWindowTest, LastUsedEntryWithAnAmpersand) {
+  const fs::path file = tmp / "r&d.zan";
+  WriteText(file, "D: DRIFT, L=1; RING: D;");
+  OpenThroughDialog(file.string());
+  OpenThroughDialog((tmp / "missing.zan").string());
+  QAction* entry = Find<QMenu>("L1")->actions().at(0);
+  EXPECT_EQ(entry->text(), QString::fromStdString((tmp / "r&&d.zan").string()));
+  workspace.lattice.latticeFileName.clear();
+  entry->trigger();
+  EXPECT_EQ(workspace.lattice.latticeFileName, file.string());
+}
+
+TEST(MainWindowStart, PathFileEntriesAppearUnderLastUsed) {
+  TempDir tmp;
+  const std::string kept = (tmp / "kept.zan").string();
+  WriteText(kept, "");
+  WriteText(tmp / "zan3_path.ini", (tmp / "deleted.zan").string() + "\n" + kept + "\n");
+  Workspace workspace;
+  StartWorkspace(workspace, tmp.path());
+  test::FakeFileDialogs dialogs;
+  TMenu window(workspace, dialogs);
+  auto* lastUsed = window.findChild<QMenu*>("L1");
+  ASSERT_NE(lastUsed, nullptr);
+  ASSERT_EQ(lastUsed->actions().size(), 1);
+  EXPECT_EQ(lastUsed->actions()[0]->text(), QString::fromStdString(kept));
+  EXPECT_TRUE(lastUsed->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, ExitStoresSettingsAndRecentFilesThenCloses) {
+  const fs::path file = tmp / "ring.zan";
+  WriteText(file, "D: DRIFT, L=1; RING: D;");
+  OpenThroughDialog(file.string());
+  window->show();
+  Find<QAction>("Exit1")->trigger();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(ReadText(tmp / "zan3_path.ini"), file.string() + "\n");
+  EXPECT_TRUE(fs::is_regular_file(tmp / "zan3_set.ini"));
+  EXPECT_FALSE(workspace.diag.IsOpen());
+}
+
+// Closing the window any other way leaves without the exit steps.
+TEST_F(MainWindowTest, ClosingTheWindowWritesNothing) {
+  window->show();
+  window->close();
+  EXPECT_FALSE(fs::exists(tmp / "zan3_path.ini"));
+  EXPECT_FALSE(fs::exists(tmp / "zan3_set.ini"));
 }
 
 TEST(FileDialogFilters, DescriptionsBecomeQtNameFilters) {
