@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/diag_file.h"
 #include "core/paths.h"
 #include "core/paths_recent.h"
@@ -71,6 +72,26 @@ OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name) {
                          " elements and " + std::to_string(model.segments.size()) + " segments.");
   workspace.recent.Use(name);
   return OpenResult::kOpened;
+}
+
+bool WriteLatticeText(Workspace& workspace, int mode, const std::string& name, std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (name.empty() || !WriteFileAtomically(name, lower)) {
+    workspace.log.Log(kLogError, "could not write " + name);
+    return false;
+  }
+  if (mode == kModeZan) {
+    SettleInSavedLatticeDirectory(workspace.directories, name, workspace.settings, workspace.log);
+    ShareWorkingDirectory(workspace);
+    workspace.recent.Use(workspace.lattice.latticeFileName);
+  }
+  const LatticeModel& model = workspace.lattice;
+  workspace.log.Log(kLogPlain, "Wrote " + name + ": " + std::to_string(model.definedElements.size()) +
+                                   " elements and " + std::to_string(model.segments.size()) + " segments.");
+  return true;
 }
 
 void NewLattice(Workspace& workspace) { ResetLattice(workspace.lattice); }

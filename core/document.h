@@ -37,6 +37,17 @@ enum class OpenResult { kOpened, kMissing, kUnreadable };
 // leaves the current lattice as it was.
 OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name);
 
+// Lattice file formats: ZAN's own and the four exports.
+enum LatticeFileMode : int { kModeZan = 0, kModeTracy = 1, kModeElegant = 2, kModeMadx = 3, kModeBmad = 4 };
+
+// Writes a generated lattice text to the file `name`, converted to lower case (the reader
+// upper-cases everything, so the file reads back the same). When the file cannot be written,
+// logs "could not write " + name and returns false; an existing file is then left as it was.
+// After a file in ZAN's own format the working directory becomes its directory, the settings
+// are written there and the lattice file name is recorded as recently used. Logs what was
+// written.
+bool WriteLatticeText(Workspace& workspace, int mode, const std::string& name, std::string_view text);
+
 // File > New: an empty lattice. The file name and the working directory stay, so a later
 // Save writes to the file opened before.
 void NewLattice(Workspace& workspace);

@@ -126,6 +126,39 @@ TEST_F(DocumentTest, NewKeepsFileNameAndWorkingDirectory) {
   EXPECT_EQ(model.workingDirectory, home);
 }
 
+TEST_F(DocumentTest, WritingInOwnFormatMovesToTheFileDirectory) {
+  fs::create_directory(tmp / "saved");
+  const std::string name = (tmp / "saved" / "Ring.zan").string();
+  workspace.lattice.latticeFileName = name;
+  workspace.lattice.segments.emplace_back().name = "RING";
+  sink.lines.clear();
+  ASSERT_TRUE(WriteLatticeText(workspace, kModeZan, name, "{ Ring.zan }\r\nQF: QUADRUPOLE, L = 0.2;\r\n"));
+  EXPECT_EQ(ReadText(name), "{ ring.zan }\r\nqf: quadrupole, l = 0.2;\r\n");
+  EXPECT_EQ(workspace.lattice.workingDirectory, home + "saved/");
+  EXPECT_TRUE(fs::is_regular_file(tmp / "saved" / "zan3_set.ini"));
+  EXPECT_EQ(workspace.recent.Names(), std::vector<std::string>{name});
+  EXPECT_EQ(sink.lines.back(), "   Wrote " + name + ": 0 elements and 1 segments.");
+}
+
+TEST_F(DocumentTest, AnExportKeepsDirectoryAndRecentFiles) {
+  fs::create_directory(tmp / "exports");
+  const std::string name = (tmp / "exports" / "ring_madx.mad").string();
+  ASSERT_TRUE(WriteLatticeText(workspace, kModeMadx, name, "USE, SEQUENCE = RING;"));
+  EXPECT_EQ(ReadText(name), "use, sequence = ring;");
+  EXPECT_EQ(workspace.lattice.workingDirectory, home);
+  EXPECT_TRUE(workspace.recent.Empty());
+  EXPECT_FALSE(fs::exists(tmp / "exports" / "zan3_set.ini"));
+}
+
+TEST_F(DocumentTest, AFileThatCannotBeWrittenIsLoggedAndChangesNothing) {
+  const std::string name = (tmp / "no such directory" / "ring.zan").string();
+  sink.lines.clear();
+  EXPECT_FALSE(WriteLatticeText(workspace, kModeZan, name, "RING: D;"));
+  EXPECT_EQ(sink.lines, std::vector<std::string>{" ERROR could not write " + name});
+  EXPECT_EQ(workspace.lattice.workingDirectory, home);
+  EXPECT_TRUE(workspace.recent.Empty());
+}
+
 TEST_F(DocumentTest, ExitWritesSettingsAndPathFileAndClosesTheDiagnostics) {
   WriteText(tmp / "a.zan", "");
   workspace.recent.Use((tmp / "a.zan").string());
