@@ -22,9 +22,9 @@ LatticeModel TenThousandPositions() {
   b.Add("MON", kMonitor);
   b.Add("CH", kHCorrector);
   b.Add("CV", kVCorrector);
-  b.AddSegment("CELL", {"G", "QF", "D1", "SF", "B", "SD", "D2", "QD", "BPM", "G"});        // 10 positions
+  b.AddSegment("CELL", {"G", "QF", "D1", "SF", "B", "SD", "D2", "QD", "BPM", "G"});      // 10 positions
   b.AddSegment("STRAIGHT", {"MON", "D2", "CH", "D2", "CV", "D2", "MON", "2*D1", "D2"});  // 10 positions
-  b.AddSegment("ARC", {"STRAIGHT", "124*CELL"});                                       // 1250 positions
+  b.AddSegment("ARC", {"STRAIGHT", "124*CELL"});                                         // 1250 positions
   b.AddSegment("RING", {"4*ARC", "-4*ARC"});
   return std::move(b.model);
 }

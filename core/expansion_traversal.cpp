@@ -15,11 +15,11 @@ namespace {
 // ancestors of the segment being walked.
 struct Frame {
   int segment = 0;
-  bool inverted = false;       // walked from the last item to the first
-  size_t started = 0;          // items begun so far
-  size_t item = 0;             // index of the item being repeated
-  int repeatsLeft = 0;         // repetitions of that item still to do
-  size_t positionsAtStart = 0; // lattice size when the walk of this segment began
+  bool inverted = false;        // walked from the last item to the first
+  size_t started = 0;           // items begun so far
+  size_t item = 0;              // index of the item being repeated
+  int repeatsLeft = 0;          // repetitions of that item still to do
+  size_t positionsAtStart = 0;  // lattice size when the walk of this segment began
 };
 
 class SegmentWalker {
@@ -98,7 +98,8 @@ class SegmentWalker {
     if (yieldsNothing_[static_cast<size_t>(target)]) return;
     const bool inverted = item.inverted != frame.inverted;
     ++ancestorCount_[static_cast<size_t>(frame.segment)];
-    stack_.push_back(Frame{.segment = target, .inverted = inverted, .positionsAtStart = model_.lattice.size()});
+    stack_.push_back(
+        Frame{.segment = target, .inverted = inverted, .positionsAtStart = model_.lattice.size()});
   }
 
   // Ends the walk of the innermost segment; its parent stops being an ancestor.
@@ -134,8 +135,8 @@ class SegmentWalker {
   MessageLog& log_;
   std::unordered_map<std::string_view, int> segmentIndex_;
   std::unordered_set<std::string_view> elementNames_;
-  std::vector<int> ancestorCount_;    // per segment: frames below the innermost walking it
-  std::vector<bool> yieldsNothing_;   // per segment: a clean walk gave no position
+  std::vector<int> ancestorCount_;   // per segment: frames below the innermost walking it
+  std::vector<bool> yieldsNothing_;  // per segment: a clean walk gave no position
   std::vector<Frame> stack_;
   TraversalError error_ = TraversalError::kNone;
 };

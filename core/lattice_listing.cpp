@@ -13,7 +13,8 @@ void ListLattice(const LatticeModel& model, MessageLog& log) {
     structure += position.name;
   }
   log.Log(kLogBare, structure);
-  log.Log(kLogBare, "--- (" + std::to_string(model.LatticeCount()) + " elements) ---------------------------");
+  log.Log(kLogBare,
+          "--- (" + std::to_string(model.LatticeCount()) + " elements) ---------------------------");
 }
 
 }  // namespace zan

@@ -41,8 +41,8 @@ TEST(ExpandLattice, CopiesTheUsedDefinitionsInDefinitionOrder) {
   const LatticeModel& m = b.model;
   EXPECT_EQ(Names(m.latticeElements), (std::vector<std::string>{"D", "Q", "B", "D"}));
   EXPECT_EQ(m.latticeElements[3].kind, kKicker);
-  const std::vector<int> elementOfPosition = {m.lattice[1].element, m.lattice[2].element, m.lattice[3].element,
-                                              m.lattice[4].element};
+  const std::vector<int> elementOfPosition = {m.lattice[1].element, m.lattice[2].element,
+                                              m.lattice[3].element, m.lattice[4].element};
   EXPECT_EQ(elementOfPosition, (std::vector<int>{2, 1, 0, 2}));
   const Element& copy = m.latticeElements[1];
   EXPECT_EQ(copy.quad.k, 1.7);
@@ -78,19 +78,37 @@ TEST(ExpandLattice, InstanceNames) {
   const std::vector<Definition> monitorAndCorrectors = {
       {"MON", kMonitor}, {"CH", kHCorrector}, {"CV", kVCorrector}};
   const Case cases[] = {
-      {"numbered in lattice order", monitorAndCorrectors, {}, {"MON", "D", "MON", "D", "-MON"},
+      {"numbered in lattice order",
+       monitorAndCorrectors,
+       {},
+       {"MON", "D", "MON", "D", "-MON"},
        "MON001 D MON002 D -MON003"},
-      {"defined names are skipped", {{"MON", kMonitor}, {"MON002", kMarker}}, {}, {"3*MON"},
+      {"defined names are skipped",
+       {{"MON", kMonitor}, {"MON002", kMarker}},
+       {},
+       {"3*MON"},
        "MON001 MON003 MON004"},
-      {"allocation device names first", monitorAndCorrectors, {"BPM-A", "BPM-B"}, {"3*MON"},
+      {"allocation device names first",
+       monitorAndCorrectors,
+       {"BPM-A", "BPM-B"},
+       {"3*MON"},
        "BPM-A BPM-B MON001"},
-      {"device names are cut to 15 characters", monitorAndCorrectors, {"ABCDEFGHIJKLMNOPQRST"}, {"MON"},
+      {"device names are cut to 15 characters",
+       monitorAndCorrectors,
+       {"ABCDEFGHIJKLMNOPQRST"},
+       {"MON"},
        "ABCDEFGHIJKLMNO"},
-      {"each prefix counts for itself", monitorAndCorrectors, {}, {"CH", "CV", "MON", "CH", "D", "CV"},
+      {"each prefix counts for itself",
+       monitorAndCorrectors,
+       {},
+       {"CH", "CV", "MON", "CH", "D", "CV"},
        "CH001 CV001 MON001 CH002 D CV002"},
       {"only the exact names", {{"MONX", kMonitor}, {"CH1", kHCorrector}}, {}, {"MONX", "CH1"}, "MONX CH1"},
-      {"only the kinds that go with the names", {{"MON", kMarker}, {"CH", kVCorrector}, {"CV", kHCorrector}}, {},
-       {"MON", "CH", "CV"}, "MON CH CV"},
+      {"only the kinds that go with the names",
+       {{"MON", kMarker}, {"CH", kVCorrector}, {"CV", kHCorrector}},
+       {},
+       {"MON", "CH", "CV"},
+       "MON CH CV"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -156,10 +174,11 @@ TEST(ExpandLattice, LatticeElementLimit) {
   over.AddSegment("R", {"9*C", "MON"});
   const ExpansionOutcome beyond = Expand(over.model);
   EXPECT_FALSE(beyond.valid);
-  EXPECT_EQ(beyond.messages, (std::vector<std::string>{
-                                 "LATTICE ERROR > too many lattice elements (max.1000) including the instances of MON, "
-                                 "CH and CV!",
-                                 "Lattice expansion failed."}));
+  EXPECT_EQ(beyond.messages,
+            (std::vector<std::string>{
+                "LATTICE ERROR > too many lattice elements (max.1000) including the instances of MON, "
+                "CH and CV!",
+                "Lattice expansion failed."}));
   EXPECT_EQ(over.model.LatticeCount(), 0);
   EXPECT_TRUE(over.model.latticeElements.empty());
 }
@@ -188,8 +207,9 @@ TEST(ExpandLattice, InstanceNamesStayUniqueWhenTheNumbersWrap) {
   LatticeModel tooMany = build(502);
   const ExpansionOutcome result = Expand(tooMany);
   EXPECT_FALSE(result.valid);
-  EXPECT_EQ(result.messages, (std::vector<std::string>{"LATTICE ERROR > no free name left for another instance of MON",
-                                                       "Lattice expansion failed."}));
+  EXPECT_EQ(result.messages,
+            (std::vector<std::string>{"LATTICE ERROR > no free name left for another instance of MON",
+                                      "Lattice expansion failed."}));
 }
 
 TEST(ExpandLattice, FlagsDescribeTheCurrentLattice) {

@@ -41,7 +41,8 @@ TEST(ExpandLattice, PathLengthAndAngleAccumulate) {
     double s;
     double degrees;
   };
-  const std::vector<Expected> expected = {{0.5, 0.0}, {2.0, 5.0}, {4.0, 15.0}, {5.5, 22.0}, {6.0, 24.0}, {6.25, 24.0}};
+  const std::vector<Expected> expected = {{0.5, 0.0},  {2.0, 5.0},  {4.0, 15.0},
+                                          {5.5, 22.0}, {6.0, 24.0}, {6.25, 24.0}};
   ASSERT_EQ(b.model.LatticeCount(), static_cast<int>(expected.size()));
   for (size_t p = 1; p <= expected.size(); ++p) {
     SCOPED_TRACE("position " + std::to_string(p));

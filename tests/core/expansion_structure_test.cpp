@@ -40,10 +40,16 @@ TEST(ExpandLattice, PositionsInBeamOrder) {
       {"the chosen segment", {{"A1", {"A"}}, {"B1", {"B"}}}, "A1", "A", "A1"},
       {"an unknown choice takes the last", {{"A1", {"A"}}, {"B1", {"B"}}}, "NONE", "B", "B1"},
       {"repeated segment", {{"C", {"Q1", "-D1"}}, {"R", {"2*C"}}}, " ", "Q1 -D1 Q1 -D1", "R"},
-      {"inverted segment: inverted twice is forward", {{"C", {"A", "B", "-D"}}, {"R", {"-C"}}}, " ",
-       "D -B -A", "R"},
+      {"inverted segment: inverted twice is forward",
+       {{"C", {"A", "B", "-D"}}, {"R", {"-C"}}},
+       " ",
+       "D -B -A",
+       "R"},
       {"inverted nesting with repetitions",
-       {{"T", {"A", "-B"}}, {"S", {"2*T", "Q"}}, {"R", {"-S"}}}, " ", "-Q B -A B -A", "R"},
+       {{"T", {"A", "-B"}}, {"S", {"2*T", "Q"}}, {"R", {"-S"}}},
+       " ",
+       "-Q B -A B -A",
+       "R"},
       {"inverted repeated element", {{"R", {"A", "-3*B", "D"}}}, " ", "A -B -B -B D", "R"},
       {"a segment may use segments defined after it", {{"R", {"C", "C"}}, {"C", {"A"}}}, "R", "A A", "R"},
       {"repetition count 0 gives nothing", {{"R", {"0*A", "B"}}}, " ", "B", "R"},
@@ -89,9 +95,7 @@ TEST(ExpandLattice, FailuresReportAndLeaveAnEmptyLattice) {
       {"an error inside a repeated segment stops the walk",
        {{"C", {"A", "NOWHERE"}}, {"R", {"3*C", "B"}}},
        {"LATTICE ERROR > undefinded entry NOWHERE in segment C", failed}},
-      {"empty item name",
-       {{"S", {"A", ""}}},
-       {"LATTICE ERROR > undefinded entry  in segment S", failed}},
+      {"empty item name", {{"S", {"A", ""}}}, {"LATTICE ERROR > undefinded entry  in segment S", failed}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -108,7 +112,8 @@ TEST(ExpandLattice, FailuresReportAndLeaveAnEmptyLattice) {
 TEST(ExpandLattice, NoSegments) {
   LatticeModel model = Build({});
   const ExpansionOutcome result = Expand(model);
-  EXPECT_EQ(result.messages, std::vector<std::string>{"LATTICE ERROR > there are no segments to build a lattice !"});
+  EXPECT_EQ(result.messages,
+            std::vector<std::string>{"LATTICE ERROR > there are no segments to build a lattice !"});
   EXPECT_FALSE(result.valid);
 }
 
@@ -130,13 +135,14 @@ TEST(ExpandLattice, ElementReferenceToADeletedElement) {
   LatticeModel model = Build({{"R", {"A", "B"}}});
   model.definedElements.erase(model.definedElements.begin() + 1);  // B
   const ExpansionOutcome result = Expand(model);
-  EXPECT_EQ(result.messages,
-            (std::vector<std::string>{"LATTICE ERROR > undefinded entry B in segment R", "Lattice expansion failed."}));
+  EXPECT_EQ(result.messages, (std::vector<std::string>{"LATTICE ERROR > undefinded entry B in segment R",
+                                                       "Lattice expansion failed."}));
 }
 
 TEST(ExpandLattice, PositionLimit) {
   const std::vector<std::string> tooMany = {
-      "LATTICE ERROR > too many elements (max.10000) OR circular segment reference!", "Lattice expansion failed."};
+      "LATTICE ERROR > too many elements (max.10000) OR circular segment reference!",
+      "Lattice expansion failed."};
   // 100 x 100 positions exactly fill the lattice; one more is refused.
   LatticeModel full = Build({{"C", {"100*A"}}, {"R", {"100*C"}}});
   const ExpansionOutcome atLimit = Expand(full);
@@ -166,7 +172,8 @@ TEST(ExpandLattice, DeepChainOfInvertedSegments) {
   const std::vector<std::string> names = ChainNames(kMaxSegments);
   for (int i = 0; i < kMaxSegments; ++i) b.Add("Q" + std::to_string(i), kQuadrupole, 0.1);
   for (int i = 0; i + 1 < kMaxSegments; ++i) {
-    b.AddSegment(names[static_cast<size_t>(i)], {"Q" + std::to_string(i), "-" + names[static_cast<size_t>(i) + 1]});
+    b.AddSegment(names[static_cast<size_t>(i)],
+                 {"Q" + std::to_string(i), "-" + names[static_cast<size_t>(i) + 1]});
   }
   b.AddSegment(names.back(), {"Q" + std::to_string(kMaxSegments - 1)});
   b.model.activeSegment = "S0";
@@ -189,8 +196,9 @@ TEST(ExpandLattice, CircleThroughTheWholeChain) {
   for (size_t i = 0; i + 1 < names.size(); ++i) chain += names[i] + " -> ";
   chain += names.back();
   const ExpansionOutcome result = Expand(b.model);
-  EXPECT_EQ(result.messages, (std::vector<std::string>{"LATTICE ERROR > circular reference for segments  " + chain,
-                                                       "Lattice expansion failed."}));
+  EXPECT_EQ(result.messages,
+            (std::vector<std::string>{"LATTICE ERROR > circular reference for segments  " + chain,
+                                      "Lattice expansion failed."}));
 }
 
 // Many repetitions of segments without positions: the walk must not visit them all

@@ -36,7 +36,7 @@ TEST(ListLattice, NamesWithReversedPositionsMarked) {
 
 TEST(ListLattice, EmptyLattice) {
   EXPECT_EQ(List(LatticeModel{}), (std::vector<std::string>{kRule, "Expanded Lattice structure: ",
-                                                             "--- (0 elements) ---------------------------"}));
+                                                            "--- (0 elements) ---------------------------"}));
 }
 
 }  // namespace
