@@ -119,7 +119,7 @@ void KickerMap(OpticsState& st, int flags, const Misalignment& mis, double dpp,
       b = amplitude * std::pow(p, n - 1);
       g = u * std::cos(u * x) * std::pow(p, n - 2) * amplitude * (n - 1);
       if (st.diagnostics != nullptr) {
-        st.diagnostics->AddLine("kicker " + TraceNumber(kicker.kick) + " " +
+        st.diagnostics->WriteLine("kicker " + TraceNumber(kicker.kick) + " " +
                                 TraceNumber(kicker.x) + " " + TraceNumber(time) + " " +
                                 TraceNumber(pulse) + " | " + TraceNumber(amplitude) + " " +
                                 TraceNumber(b) + " " + TraceNumber(g) + " " + TraceNumber(x));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
+#include "core/diag_file.h"
 #include <cstddef>  // numerics/matrix5.h uses size_t without including it
 
 #include "numerics/matrix5.h"
@@ -50,7 +50,7 @@ struct OpticsState {
   bool nonlinearKicks = false;
   bool kickerOn = false;
   // Receives the kicker trace lines (the diagnostics file); null = no trace.
-  LogSink* diagnostics = nullptr;
+  TraceSink* diagnostics = nullptr;
 
   Matrix5 elementMatrix = Matrix5::Identity();      // E, the element being applied
   Matrix5 accumulatedMatrix = Matrix5::Identity();  // M = E_n ... E_1, uncoupled product

@@ -1,29 +1,13 @@
 // Undulator as a sequence of hard-edge poles with end poles of 1/4 and 3/4 strength.
 #include <cmath>
-#include <vector>
 
 #include "optics/element_maps.h"
 #include "optics/map_steps.h"
+#include "optics/undulator_poles.h"
 
 namespace zan {
 
 namespace {
-
-// Pole strengths (in units of the peak) of an undulator of w >= 2 periods:
-// -1/4, 3/4, then (-1, 1) w - 2 times, then -3/4, 1/4; the angles sum to zero.
-std::vector<double> PoleFactors(int periods) {
-  std::vector<double> f;
-  f.reserve(static_cast<size_t>(2 * periods));
-  f.push_back(-0.25);
-  f.push_back(0.75);
-  for (int i = 0; i < periods - 2; ++i) {
-    f.push_back(-1.0);
-    f.push_back(1.0);
-  }
-  f.push_back(-0.75);
-  f.push_back(0.25);
-  return f;
-}
 
 // Mean of H = gamma D^2 + 2 alpha D D' + beta D'^2 over a pole of length lp and curvature h
 // without focusing, entered after a drift of length ld, from the dispersion (d, dp) and the
@@ -48,44 +32,36 @@ double MeanPoleH(double d, double dp, double beta, double alpha, double gamma, d
 
 void UndulatorMap(OpticsState& st, int flags, const Misalignment& mis, double dpp,
                   const UndulatorParams& u, double length, double brho) {
-  const double lambda = u.period;
-  const double periods = lambda > 0.0 ? std::nearbyint(length / lambda) : 0.0;
-  if (!(periods >= 2.0) || brho == 0.0) {
-    // Fewer than two periods (or no period at all) has no pole scheme: a drift.
-    DriftMap(st, flags, length);
+  const UndulatorPoles poles = MakeUndulatorPoles(u, length, brho);
+  if (poles.factors.empty()) {
+    DriftMap(st, flags, length);  // fewer than two periods: no pole scheme
     return;
   }
   MisalignEntry(st, flags, mis, 0.0);
-  const double invRho0 = u.bmax / brho;
-  const double lp = lambda * u.f1 / 2.0;           // pole length
-  const double ld = lambda * (1.0 - u.f1) / 4.0;   // drift on either side of a pole
-  const double theta0 = lp * invRho0;              // peak pole angle
-  // Fringe integral of a pole; a zero gap has no fringe field.
-  const double k1u = u.gap > 0.0 ? lambda * (u.f1 - u.f2) / (4.0 * u.gap) : 0.0;
-
+  const double lp = poles.poleLength, ld = poles.driftLength;
   const bool radiation = HasFlag(flags, kPropagateRadiationIntegrals);
   const int poleFlags = flags & ~kPropagateRadiationIntegrals;
   double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0;
   double sumAngle = 0.0;
   const Misalignment none;
-  for (const double f : PoleFactors(static_cast<int>(periods))) {
+  for (const double f : poles.factors) {
     const double d = st.dispersion[0], dp = st.dispersion[1];
     const Matrix5 b = st.twiss;
-    const double theta = theta0 * f;
+    const double theta = poles.peakAngle * f;
 
     DriftMap(st, poleFlags, ld);
     BendingParams pole;
     pole.angle = theta;
     pole.edge1 = -sumAngle;
     pole.edge2 = sumAngle + theta;
-    pole.k1in = pole.k1ex = k1u;
+    pole.k1in = pole.k1ex = poles.fringe;
     pole.gap = u.gap;
     BendMap(st, poleFlags, none, dpp, pole, lp, 1);
     sumAngle += theta;
     DriftMap(st, poleFlags, ld);
 
     if (radiation) {
-      const double h = f * invRho0;
+      const double h = f * poles.invRho;
       const double meanD = d + dp * ld + lp * (lp * h / 6.0 + dp / 2.0);
       const double meanH = MeanPoleH(d, dp, BetaX(b), AlphaX(b), GammaX(b), ld, lp, h);
       const double h3 = h * h * h;
@@ -96,6 +72,7 @@ void UndulatorMap(OpticsState& st, int flags, const Misalignment& mis, double dp
       s5 += std::abs(h3) * meanH;
     }
   }
+  const double lambda = u.period;
   if (radiation) {
     st.rad.i1 += lambda * u.f1 * s1 / 2.0;
     st.rad.i2 += lambda * u.f2 * s2 / 2.0;
