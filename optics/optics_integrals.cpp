@@ -122,6 +122,23 @@ double PathLengthIntegral(const Vector5& entryOrbit, double k, double h, double 
   return h * intX + 0.5 * (intXp2 + intYp2);
 }
 
+double MeanPoleH(double d, double dp, double beta, double alpha, double gamma, double ld,
+                 double lp, double h) {
+  // H is invariant in the drift. Inside the pole D = D1 + D1' s + h s^2/2; the curvature
+  // term, carried back to the pole entry (drift transport), is the vector (-h s^2/2, h s),
+  // whose bilinear form with (D1, D1') and quadratic form are averaged over the pole.
+  const double h0 = gamma * d * d + 2.0 * alpha * d * dp + beta * dp * dp;
+  const double d1 = d + dp * ld;
+  const double alpha1 = alpha - gamma * ld;
+  const double beta1 = beta - 2.0 * alpha * ld + gamma * ld * ld;
+  const double l2 = lp * lp, l3 = l2 * lp, l4 = l3 * lp;
+  const double cross = 2.0 * h *
+                       (-gamma * d1 * l2 / 6.0 + alpha1 * d1 * lp / 2.0 - alpha1 * dp * l2 / 6.0 +
+                        beta1 * dp * lp / 2.0);
+  const double own = h * h * (gamma * l4 / 20.0 - alpha1 * l3 / 4.0 + beta1 * l2 / 3.0);
+  return h0 + cross + own;
+}
+
 void AddOrbitBendIntegrals(RadiationIntegralSums& rad, const OrbitBendArgs& a) {
   if (std::abs(a.length) <= 0.001) return;
   const double h = -(a.exitOrbit[1] - a.entryOrbit[1]) / a.length;

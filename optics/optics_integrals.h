@@ -35,6 +35,12 @@ BendBodyIntegrals BendBody(double kx, double rho, double length, double d0, doub
 // k/(1+delta), Ky = -k/(1+delta), with the dispersive part delta h (1 - C(s))/Kx.
 double PathLengthIntegral(const Vector5& entryOrbit, double k, double h, double length);
 
+// Mean of H = gamma D^2 + 2 alpha D D' + beta D'^2 over an undulator pole of length lp and
+// curvature h without focusing, entered after a drift of length ld, from the dispersion
+// (d, dp) and the Twiss (beta, alpha, gamma) at the start of that drift.
+double MeanPoleH(double d, double dp, double beta, double alpha, double gamma, double ld,
+                 double lp, double h);
+
 // Radiation integrals of an orbit bent by the angle change inside a quadrupole or sextupole of
 // length L and gradient k [1/m2]: the bend radius follows from the orbit's x' change.
 // Nothing for L <= 1 mm.

@@ -3,32 +3,10 @@
 
 #include "optics/element_maps.h"
 #include "optics/map_steps.h"
+#include "optics/optics_integrals.h"
 #include "optics/undulator_poles.h"
 
 namespace zan {
-
-namespace {
-
-// Mean of H = gamma D^2 + 2 alpha D D' + beta D'^2 over a pole of length lp and curvature h
-// without focusing, entered after a drift of length ld, from the dispersion (d, dp) and the
-// Twiss (beta, alpha, gamma) at the start of that drift. H is invariant in the drift; inside
-// the pole D = D1 + D1' s + h s^2/2, whose curvature term, carried back to the pole entry,
-// is the vector (-h s^2/2, h s).
-double MeanPoleH(double d, double dp, double beta, double alpha, double gamma, double ld,
-                 double lp, double h) {
-  const double h0 = gamma * d * d + 2.0 * alpha * d * dp + beta * dp * dp;
-  const double d1 = d + dp * ld;
-  const double alpha1 = alpha - gamma * ld;
-  const double beta1 = beta - 2.0 * alpha * ld + gamma * ld * ld;
-  const double l2 = lp * lp, l3 = l2 * lp, l4 = l3 * lp;
-  const double cross = 2.0 * h *
-                       (-gamma * d1 * l2 / 6.0 + alpha1 * d1 * lp / 2.0 - alpha1 * dp * l2 / 6.0 +
-                        beta1 * dp * lp / 2.0);
-  const double own = h * h * (gamma * l4 / 20.0 - alpha1 * l3 / 4.0 + beta1 * l2 / 3.0);
-  return h0 + cross + own;
-}
-
-}  // namespace
 
 void UndulatorMap(OpticsState& st, int flags, const Misalignment& mis, double dpp,
                   const UndulatorParams& u, double length, double brho) {
