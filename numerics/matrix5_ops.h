@@ -1,7 +1,7 @@
 // Operations on the 5x5 transfer-matrix storage (see matrix5.h). None of them allocates.
 //
 // The n x n routines (MatMul, MatVec, VecSub, VecNorm) work on the top-left n x n corner
-// (n = 1..5; other values of n are clamped into that range) and leave the rest of the
+// (n = 1..5; a larger n counts as 5, a smaller one does nothing) and leave the rest of the
 // output untouched. The "uncoupled" routines know that an uncoupled transfer map has only
 // a horizontal 2x2 block (rows/columns 0,1), a vertical 2x2 block (rows/columns 2,3) and
 // the dispersion column 4; they compute and write only the entries such a map can change,

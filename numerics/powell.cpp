@@ -14,7 +14,7 @@ using Point = std::array<double, kPowellMaxVariables>;
 class PowellRun {
  public:
   PowellRun(const PowellObjective& f, int n, PowellControl& control)
-      : f_(f), n_(n), control_(control) {
+      : f_(f), n_(n), step_(control.step), control_(control) {
     for (int i = 0; i < n_; ++i) Direction(i, i) = 1.0;
   }
 
@@ -26,13 +26,20 @@ class PowellRun {
   // Minimises along xi from p: afterwards xi is the displacement made (xi scaled by the
   // step found), p the new point and the returned value the objective there.
   double LineMinimise(Point& p, Point& xi) {
-    Point trial{};
-    const LineFunction along = [&](double s) {
-      for (int j = 0; j < n_; ++j) trial[Index(j)] = p[Index(j)] + s * xi[Index(j)];
-      return Evaluate(trial);
+    // The line p + s xi. Captured by one reference so that the std::function below keeps
+    // the closure in its small-object buffer instead of allocating it.
+    struct Line {
+      const Point& origin;
+      const Point& direction;
+      Point trial;
+    } line{p, xi, {}};
+    const LineFunction along = [this, &line](double s) {
+      for (int j = 0; j < n_; ++j) {
+        line.trial[Index(j)] = line.origin[Index(j)] + s * line.direction[Index(j)];
+      }
+      return Evaluate(line.trial);
     };
-    const Bracket bracket = BracketMinimum(along, control_.step, control_.runAway,
-                                           control_.aborted);
+    const Bracket bracket = BracketMinimum(along, step_, control_.runAway, control_.aborted);
     const LineMinimum minimum = BrentMinimum(along, bracket);
     for (int j = 0; j < n_; ++j) {
       xi[Index(j)] *= minimum.x;
@@ -61,6 +68,7 @@ class PowellRun {
  private:
   const PowellObjective& f_;
   int n_;
+  double step_;  // read once: the control's step is fixed for the run
   PowellControl& control_;
   std::array<double, kPowellMaxVariables * kPowellMaxVariables> directions_{};
   long evaluations_ = 0;
