@@ -12,9 +12,10 @@ namespace {
 
 using testing::RandomFlat;
 
-// Householder and Givens steps are backward stable: errors of a few hundred machine
-// epsilons times the norm for the sizes below (at most 40 x 25, entries of order 1).
-constexpr double kStableTolerance = 1e-12;
+// Householder and Givens steps are backward stable: errors of some tens of machine
+// epsilons for entries of order 1 (measured at most 7e-15 for 40 x 25 and 2e-14 for
+// 100 x 60); 1e-13 leaves a factor of ten for the largest shape tested.
+constexpr double kStableTolerance = 1e-13;
 
 double At(const std::vector<double>& a, int cols, int i, int j) {
   return a[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)];
