@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "numerics/lu.h"
+#include "numerics/matrix5_ops.h"
 #include "optics/apply_element.h"
-#include "optics/interim_matrix.h"
 #include "optics/propagation.h"
 
 namespace zan {
@@ -31,18 +32,15 @@ ClosedOrbitResult FindClosedOrbit(OpticsState& st, LatticeModel& model, int flag
     Matrix5 a = st.accumulatedMatrix;
     for (int i = 0; i < 4; ++i) a(i, i) -= 1.0;
     result.lost = st.lostOrbit;
-    result.singular = !interim::InvertMatrix(4, a);
+    result.singular = !InvertMatrix(4, a);
     failed = result.lost || result.singular;
     if (!failed) {
-      double step[4];
-      stepNorm = 0.0;
-      for (int i = 0; i < 4; ++i) {
-        step[i] = 0.0;
-        for (int k = 0; k < 4; ++k) step[i] += a(i, k) * (st.orbitOut[k] - u0[k]);
-        stepNorm += step[i] * step[i];
-      }
-      stepNorm = std::sqrt(stepNorm);
-      for (int i = 0; i < 4; ++i) u[i] = u0[i] - step[i];
+      // Newton step for the fixed point: (M - 1) step = orbit out - orbit in.
+      Vector5 residual, step;
+      VecSub(4, residual, st.orbitOut, u0);
+      MatVec(4, step, a, residual);
+      stepNorm = VecNorm(4, step);
+      VecSub(4, u, u0, step);
       failed = !std::isfinite(stepNorm);
     }
     if (result.iterations == kClosedOrbitMaxIterations) failed = true;

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "numerics/matrix5_ops.h"
 #include "optics/element_maps.h"
-#include "optics/interim_matrix.h"
 #include "optics/map_steps.h"
 #include "optics/optics_integrals.h"
 
@@ -62,7 +62,7 @@ void SolenoidMap(OpticsState& st, int flags, const Misalignment& mis, double dpp
     rotation(0, 0) = rotation(1, 1) = rotation(2, 2) = rotation(3, 3) = cs;
     rotation(0, 2) = rotation(1, 3) = sn;
     rotation(2, 0) = rotation(3, 1) = -sn;
-    st.coupledMatrix = interim::MatMul(rotation, st.coupledMatrix);
+    st.coupledMatrix = Multiply(rotation, st.coupledMatrix);
     AccumulateAndPropagate(st, flags);
     if (HasFlag(flags, kPropagateChromaticity)) {
       const Matrix5& b = entry.twiss;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "optics/interim_matrix.h"
+#include "numerics/matrix5_ops.h"
 #include "optics/optics_integrals.h"
 
 namespace zan {
@@ -20,25 +20,25 @@ void PassCoupledAndOrbit(OpticsState& st) {
       c(o + 1, col) = e10 * a + e11 * b + e14 * d;
     }
   }
-  st.orbitOut = interim::MatVecUncoupled(e, st.orbitIn);
+  st.orbitOut = MatVecUncoupled(e, st.orbitIn);
 }
 
 void AccumulateAndPropagate(OpticsState& st, int flags) {
-  interim::MatMulUncoupled(st.accumulatedMatrix, st.elementMatrix, st.accumulatedMatrix);
+  MatMulUncoupled(st.accumulatedMatrix, st.elementMatrix, st.accumulatedMatrix);
   if (HasFlag(flags, kPropagateOptics)) PropagateOptics(st, true);
   st.orbitIn = st.orbitOut;
 }
 
 void PropagateOptics(OpticsState& st, bool withPhase) {
-  interim::TransformBeta(st.exitTwiss, st.accumulatedMatrix, st.startTwiss);
-  st.exitDispersion = interim::MatVecUncoupled(st.accumulatedMatrix, st.startDispersion);
+  TransformBeta(st.exitTwiss, st.accumulatedMatrix, st.startTwiss);
+  st.exitDispersion = MatVecUncoupled(st.accumulatedMatrix, st.startDispersion);
   if (withPhase) AddPhaseAdvance(st);
   st.dispersion = st.exitDispersion;
   st.twiss = st.exitTwiss;
 }
 
 void PropagateDispersion(OpticsState& st) {
-  st.exitDispersion = interim::MatVecUncoupled(st.accumulatedMatrix, st.startDispersion);
+  st.exitDispersion = MatVecUncoupled(st.accumulatedMatrix, st.startDispersion);
   st.dispersion = st.exitDispersion;
 }
 

@@ -3,8 +3,6 @@
 // phase from the start of the pass to the element exit. Shared by the maps in optics/.
 #pragma once
 
-#include <cstddef>  // numerics/matrix5.h uses size_t without including it
-
 #include "numerics/matrix5.h"
 #include "optics/misalignment.h"
 #include "optics/optics_state.h"

@@ -4,8 +4,6 @@
 // roll x bending angle.
 #pragma once
 
-#include <cstddef>  // numerics/matrix5.h uses size_t without including it
-
 #include "numerics/matrix5.h"
 
 namespace zan {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "optics/interim_matrix.h"
+#include "numerics/special_functions.h"
 
 namespace zan {
 
@@ -163,7 +163,7 @@ long double PlanePhase(const Matrix5& e, const Matrix5& entry, const Matrix5& ex
   const double beta0 = entry(o, o), beta1 = exit(o, o);
   const double alpha0 = -entry(o, o + 1), alpha1 = -exit(o, o + 1);
   const double r12 = e(o, o + 1);
-  double mu = interim::ArcSin(r12 / std::sqrt(beta0 * beta1)) / (2.0 * std::numbers::pi);
+  double mu = ArcSin(r12 / std::sqrt(beta0 * beta1)) / (2.0 * std::numbers::pi);
   const double c = e(o, o) + e(o + 1, o + 1) + (alpha1 / beta1 - alpha0 / beta0) * r12;
   if (c < 0.0) mu = mu > 0.0 ? 0.5 - mu : -0.5 - mu;
   return mu;

@@ -5,8 +5,6 @@
 // off-axis orbit produces in a gradient.
 #pragma once
 
-#include <cstddef>  // numerics/matrix5.h uses size_t without including it
-
 #include "numerics/matrix5.h"
 #include "optics/optics_state.h"
 

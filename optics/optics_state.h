@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "core/diag_file.h"
-#include <cstddef>  // numerics/matrix5.h uses size_t without including it
-
 #include "numerics/matrix5.h"
 
 namespace zan {

@@ -2,8 +2,6 @@
 // matrix) and the symmetric solution of a half cell between two symmetry points.
 #pragma once
 
-#include <cstddef>  // numerics/matrix5.h uses size_t without including it
-
 #include "core/lattice_model.h"
 #include "numerics/matrix5.h"
 
