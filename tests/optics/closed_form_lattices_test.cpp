@@ -13,7 +13,7 @@
 namespace zan {
 namespace {
 
-using test::LatticeBuilder;
+using test::LineBuilder;
 constexpr double kPi = std::numbers::pi;
 
 // Runs the periodic solution from the lattice start into a fresh session.
@@ -31,7 +31,7 @@ OpticsSession RunPeriodic(LatticeModel& model, bool nonlinear = false) {
 // beta at QF 2L(1 + sin(mu/2))/sin(mu), at QD 2L(1 - sin(mu/2))/sin(mu).
 TEST(ThinLensFodo, PhaseAdvanceAndBetaFunctions) {
   const double f = 2.5, l = 2.0;
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Multipole("QFH", 2, 1.0 / (2 * f)))
       .Place(test::Drift("L", l))
       .Place(test::Multipole("QD", 2, -1.0 / f))
@@ -73,7 +73,7 @@ TEST_P(WeakFocusingRing, MatchesClosedForms) {
   const double rho = 5.0, energy = 2.0, fi = c.fieldIndex;
   const int total = c.bends * c.periods;
   const double angle = 2 * kPi / total;
-  LatticeBuilder b(energy, c.periods);
+  LineBuilder b(energy, c.periods);
   for (int i = 0; i < c.bends; ++i) b.Place(test::Bend("B", rho * angle, angle, -fi / (rho * rho)));
   LatticeModel& model = b.Model();
   const OpticsSession session = RunPeriodic(model);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Rings, WeakFocusingRing,
 
 // A cell QF/2 - D - B - D - QD/2 - QD/2 - D - B - D - QF/2 is mirror-symmetric about its centre:
 // the symmetric solution of the half cell is the periodic solution of the full cell.
-void PlaceHalfCell(LatticeBuilder& b, bool mirrored) {
+void PlaceHalfCell(LineBuilder& b, bool mirrored) {
   const Element parts[] = {test::Quadrupole("QFH", 0.2, 1.4), test::Drift("D1", 0.5),
                            test::Bend("B", 1.5, 0.15, 0.0, 0.075, 0.0), test::Drift("D2", 0.7),
                            test::Quadrupole("QDH", 0.15, -1.6)};
@@ -131,13 +131,13 @@ void PlaceHalfCell(LatticeBuilder& b, bool mirrored) {
 }
 
 TEST(SymmetricSolution, HalfCellGivesThePeriodicSolutionOfTheFullCell) {
-  LatticeBuilder full;
+  LineBuilder full;
   PlaceHalfCell(full, false);
   PlaceHalfCell(full, true);
   const OpticsSession periodic = RunPeriodic(full.Model());
   ASSERT_TRUE(periodic.table.summaries[0].solved);
 
-  LatticeBuilder half;
+  LineBuilder half;
   PlaceHalfCell(half, false);
   OpticsSession symmetric;
   AllocateOpticsTable(symmetric.table, half.Model());
@@ -167,7 +167,7 @@ TEST(SymmetricSolution, HalfCellGivesThePeriodicSolutionOfTheFullCell) {
 
 // FODO ring of 8 cells with bends for the orbit tests.
 LatticeModel FodoRing(double quadLength = 0.2) {
-  LatticeBuilder b(3.0);
+  LineBuilder b(3.0);
   for (int cell = 0; cell < 8; ++cell) {
     const std::string n = std::to_string(cell);
     b.Place(test::Quadrupole("QF" + n, quadLength, 1.2))

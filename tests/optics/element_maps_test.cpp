@@ -15,7 +15,7 @@
 namespace zan {
 namespace {
 
-using test::LatticeBuilder;
+using test::LineBuilder;
 constexpr double kPi = std::numbers::pi;
 constexpr int kAllFlags = kPropagateOptics | kPropagateChromaticity |
                           kPropagateRadiationIntegrals | kPropagatePathLength | kPropagateOrbit;
@@ -84,7 +84,7 @@ class EveryKind : public ::testing::TestWithParam<MapCase> {};
 // full coupled product satisfies C^T J C = J on the transverse 4x4.
 TEST_P(EveryKind, IsSymplectic) {
   const MapCase& c = GetParam();
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(c.element, c.orientation);
   LatticeModel& model = b.Model();
   model.lattice[1].dx = c.misalignment.dx;
@@ -125,7 +125,7 @@ Vector5 OrbitMap(const LatticeModel& model, Vector5 orbit, int flags) {
 // horizontally (which exercises the linearised kicks; y = 0 keeps the nonlinear kicks free of
 // the cross-plane terms the uncoupled optics leaves out) and column 4 on axis.
 void ExpectMatrixIsJacobian(const MapCase& c, bool withDispersionColumn) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(c.element, c.orientation);
   const LatticeModel& model = b.Model();
   const Vector5 offset{{2e-3, 3e-4, 0.0, 0.0, 0.0}};
@@ -164,7 +164,7 @@ TEST(ElementMaps, AccumulatedMatrixIsTheJacobianOfTheOrbitMap) {
 // ---- Closed-form matrices ----
 
 Matrix5 SingleElementMatrix(const Element& e, double dpp, int orientation = 1) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(e, orientation);
   OpticsState st = StartState(Vector5{{0, 0, 0, 0, dpp}});
   ApplyElement(st, b.Model(), 1, kPropagateOptics, dpp);
@@ -258,7 +258,7 @@ TEST(ElementMaps, ReversedBendEntersThroughItsExitEdge) {
 TEST(ElementMaps, ReversedTraversalInvertsTheMap) {
   for (const MapCase& c : AllKinds()) {
     if (c.element.kind == kKicker) continue;  // a pulse depends on the arrival time
-    LatticeBuilder b;
+    LineBuilder b;
     b.Place(c.element, c.orientation);
     const LatticeModel& model = b.Model();
     const Vector5 start{{1e-3, 2e-4, 0.0, 0.0, 0.0}};
@@ -297,7 +297,7 @@ TEST(PhaseAdvance, FoldsTheSecondQuarterOfATurn) {
 // ---- Sextupoles, multipoles, kickers, correctors ----
 
 TEST(Sextupole, ThinSextupoleTakesItsStrengthAsIntegrated) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Sextupole("S", 0.0, 7.0));
   OpticsState st = StartState(Vector5{{2e-3, 0, 1e-3, 0, 0}});
   ApplyElement(st, b.Model(), 1, kPropagateOptics, 0.0);
@@ -309,7 +309,7 @@ TEST(Sextupole, SlicesAddUpToTheIntegratedKick) {
   // A short sextupole: the orbit hardly moves inside, so N kicks of m L / N sum to m L x^2.
   const double l = 1e-5, m = 3e4, x = 2e-3;
   for (const int slices : {1, 4, 7}) {
-    LatticeBuilder b;
+    LineBuilder b;
     b.Place(test::Sextupole("S", l, m, slices));
     OpticsState st = StartState(Vector5{{x, 0, 0, 0, 0}});
     ApplyElement(st, b.Model(), 1, kPropagateOptics, 0.0);
@@ -319,7 +319,7 @@ TEST(Sextupole, SlicesAddUpToTheIntegratedKick) {
 }
 
 TEST(Sextupole, WithoutNonlinearKicksIsADriftWithoutChromaticity) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Sextupole("S", 0.3, 50.0, 3)).Place(test::Multipole("O", 4, 1e3));
   OpticsState st = StartState(Vector5{{1e-3, 1e-4, 1e-3, 0, 0}});
   st.nonlinearKicks = false;
@@ -344,7 +344,7 @@ TEST(Kicker, IsADriftUnlessOnAndWithinItsPulse) {
                         {"kickers off", 1e-6, false, 0.0},
                         {"after the pulse", 1e-6, true, 0.5e-6 * kSpeedOfLight}};
   for (const Case& c : cases) {
-    LatticeBuilder b;
+    LineBuilder b;
     b.Place(test::Kicker("K", 0.6, 1e-3, 0.0, c.t, 1));
     OpticsState st = StartState(Vector5{{0, 1e-4, 0, 0, 0}});
     st.kickerOn = c.on;
@@ -356,7 +356,7 @@ TEST(Kicker, IsADriftUnlessOnAndWithinItsPulse) {
 }
 
 TEST(Kicker, KicksAtArrivalAndTracesItsProfile) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Kicker("K", 0.0, 1e-3, 0.0, 1e-6, 1)).Place(test::Kicker("KP", 0.0, 1e-3, 0.01, 1e-6, 3));
   CollectingTraceSink trace;
   OpticsState st = StartState(Vector5{{0.01, 0, 0, 0, 0.01}});
@@ -371,7 +371,7 @@ TEST(Kicker, KicksAtArrivalAndTracesItsProfile) {
 }
 
 TEST(Correctors, KickOnlyWithTheOrbitFlag) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::HCorrector("CH", 2e-4)).Place(test::VCorrector("CV", -1e-4));
   OpticsState st = StartState(Vector5{});
   ApplyElement(st, b.Model(), 1, kPropagateOptics, 0.0);
@@ -385,7 +385,7 @@ TEST(Correctors, KickOnlyWithTheOrbitFlag) {
 }
 
 TEST(Multipole, DipoleOrderKicksAndFeedsTheDispersion) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Multipole("MD", 1, 1e-3));
   OpticsState st = StartState(Vector5{});
   ApplyElement(st, b.Model(), 1, kPropagateOptics, 0.0);
@@ -398,7 +398,7 @@ TEST(Multipole, DipoleOrderKicksAndFeedsTheDispersion) {
 
 TEST(Undulator, FourPeriodsHaveEightPolesWhoseAnglesCancel) {
   const double period = 0.05, bmax = 1.0, energy = 3.0;
-  LatticeBuilder b(energy);
+  LineBuilder b(energy);
   b.Place(test::Undulator("U", 4 * period, period, bmax, 0.01));
   OpticsState st;
   st.startTwiss = st.twiss = st.exitTwiss = MakeTwissMatrix(10.0, 0.0, 5.0, 0.0);
@@ -412,7 +412,7 @@ TEST(Undulator, FourPeriodsHaveEightPolesWhoseAnglesCancel) {
 }
 
 TEST(Undulator, ShorterThanTwoPeriodsIsADrift) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Undulator("U", 0.07, 0.05, 1.0, 0.01));
   OpticsState st = StartState(Vector5{});
   ApplyElement(st, b.Model(), 1, kPropagateOptics | kPropagateRadiationIntegrals, 0.0);
@@ -425,7 +425,7 @@ TEST(Undulator, ShorterThanTwoPeriodsIsADrift) {
 TEST(OrbitBendIntegrals, OnlyForABentOrbitInALongEnoughElement) {
   const double k = 2.0, x = 1e-3;
   for (const double l : {0.001, 0.5}) {
-    LatticeBuilder b;
+    LineBuilder b;
     b.Place(test::Quadrupole("Q", l, k));
     for (const double offset : {0.0, x}) {
       OpticsState st = StartState(Vector5{{offset, 0, 0, 0, 0}});
@@ -449,12 +449,12 @@ TEST(EdgeRadiation, EachEdgeAddsToI4) {
   const double d0 = 0.4, dp0 = 0.05;
   const int flags = kPropagateOptics | kPropagateRadiationIntegrals;
 
-  LatticeBuilder rect;
+  LineBuilder rect;
   rect.Place(test::Bend("R", l, angle, k, t, t));
   OpticsState a = StartState(Vector5{});
   ApplyElement(a, rect.Model(), 1, flags, 0.0);
 
-  LatticeBuilder sector;
+  LineBuilder sector;
   sector.Place(test::Bend("S", l, angle, k));
   OpticsState b = StartState(Vector5{});
   const double r21 = std::tan(t) / rho;  // the entry edge's thin lens, applied by hand
@@ -472,7 +472,7 @@ TEST(EdgeRadiation, EachEdgeAddsToI4) {
 // ---- Bookkeeping of ApplyElement ----
 
 TEST(ApplyElement, LostOrbitSkipsMapsButAdvancesS) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Quadrupole("Q", 0.5, 1.0)).Place(test::Bend("B", 2.0, 0.1)).Place(test::Drift("D", 1.0));
   OpticsState st = StartState(Vector5{{600.0, 0, 500.0, 0, 0}});
   for (int j = 1; j <= 3; ++j) ApplyElement(st, b.Model(), j, kPropagateOptics, 0.0);
@@ -483,7 +483,7 @@ TEST(ApplyElement, LostOrbitSkipsMapsButAdvancesS) {
 }
 
 TEST(ApplyElement, SumsBendingAnglesOfBendsAndCombinedMagnets) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Bend("B", 1.0, 0.1)).Place(test::Combined("C", 1.0, -0.3, 0.0, 0.0, 2));
   OpticsState st = StartState(Vector5{});
   ApplyElement(st, b.Model(), 1, 0, 0.0);
@@ -493,7 +493,7 @@ TEST(ApplyElement, SumsBendingAnglesOfBendsAndCombinedMagnets) {
 }
 
 TEST(PhotonBeamRecord, RecordsAtMostTwentyWithShortNames) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::PhotonBeam("A_VERY_LONG_PHOTON_NAME", 1)).Place(test::PhotonBeam("NOSNAP", 0));
   OpticsState st = StartState(Vector5{});
   for (int i = 0; i < 25; ++i) {

@@ -12,7 +12,7 @@
 namespace zan {
 namespace {
 
-using test::LatticeBuilder;
+using test::LineBuilder;
 
 struct Sampled {
   LatticeModel model;
@@ -21,7 +21,7 @@ struct Sampled {
 
 // A line with every sampled kind and a kicker, from given start values and orbit.
 Sampled SampledCell(double orbitX = 0.0) {
-  LatticeBuilder b(2.0);
+  LineBuilder b(2.0);
   Element bend = test::Bend("B", 1.0, 0.15, -0.2, 0.05, 0.07);
   bend.bend.gap = 0.03;
   bend.bend.k1in = 0.5;

@@ -13,11 +13,11 @@
 namespace zan {
 namespace {
 
-using test::LatticeBuilder;
+using test::LineBuilder;
 
 // A transfer line with every kind of focusing element, a reversed bend and an optics marker.
 LatticeModel TransferLine() {
-  LatticeBuilder b(1.5);
+  LineBuilder b(1.5);
   Element bend = test::Bend("B", 1.2, 0.2, -0.3, 0.05, 0.12);
   bend.bend.gap = 0.03;
   bend.bend.k1in = 0.5;
@@ -110,7 +110,7 @@ TEST(OpticsRun, StartFromAMarkerInTheMiddle) {
 
 // FODO cell of thick quadrupoles; strength 3 gives more than 180 degrees per cell.
 LatticeModel FodoCell(double k) {
-  LatticeBuilder b(2.0);
+  LineBuilder b(2.0);
   b.Place(test::Quadrupole("QF", 0.25, k))
       .Place(test::Drift("D", 0.8))
       .Place(test::Bend("B", 1.0, 0.1))
@@ -150,7 +150,7 @@ TEST(OpticsRun, StableCellSolvesAndLatticeWithoutBendsHasNoDispersionOrEmittance
   EXPECT_TRUE(model.flags.periodicFound);
   EXPECT_GT(session.table.summaries[0].emitX, 0.0);
 
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Quadrupole("QF", 0.25, 1.2)).Place(test::Drift("D", 2.0)).Place(test::Quadrupole("QD", 0.25, -1.2)).Place(test::Drift("D", 2.0));
   const OpticsSession straight = RunFrom(b.Model(), kStartPeriodic, false);
   EXPECT_TRUE(straight.table.summaries[0].solved);
@@ -213,7 +213,7 @@ TEST(OpticsRun, MomentumModeTabulatesThreeMomenta) {
 }
 
 TEST(PropagateAndTabulate, LostOrbitStillWritesEveryRow) {
-  LatticeBuilder b;
+  LineBuilder b;
   b.Place(test::Drift("D", 1.0)).Place(test::HCorrector("CH", 0.0)).Place(test::Drift("D", 1.0)).Place(test::Drift("D", 1.0));
   LatticeModel& model = b.Model();
   model.glob.initialOptics.orbitInitial = {0.0, 1500.0, 0.0, 0.0};  // lost after the first metre

@@ -12,7 +12,7 @@ namespace {
 
 // A weak-focusing ring of 8 gradient bends (field index 0.3, radius 5 m) with a marker.
 LatticeModel Ring() {
-  test::LatticeBuilder b(2.0, 1);
+  test::LineBuilder b(2.0, 1);
   const double angle = 2 * std::numbers::pi / 8;
   b.Place(test::Marker("START_M"));
   for (int i = 0; i < 8; ++i) b.Place(test::Bend("B", 5.0 * angle, angle, -0.3 / 25.0));

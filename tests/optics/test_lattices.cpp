@@ -102,12 +102,12 @@ Element PhotonBeam(const std::string& name, int snap) {
   return e;
 }
 
-LatticeBuilder::LatticeBuilder(double energy, int periods) {
+LineBuilder::LineBuilder(double energy, int periods) {
   model_.glob.energy = energy;
   model_.glob.periods = periods;
 }
 
-LatticeBuilder& LatticeBuilder::Place(const Element& e, int orientation) {
+LineBuilder& LineBuilder::Place(const Element& e, int orientation) {
   int index = ElementIndex(model_.latticeElements, e.name);
   if (index < 0) {
     model_.latticeElements.push_back(e);

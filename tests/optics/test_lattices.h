@@ -28,10 +28,10 @@ Element PhotonBeam(const std::string& name, int snap);
 
 // Appends positions to a model's lattice; an element is added to the working table the first
 // time its name is placed. s and the accumulated bending angle are set at element centres.
-class LatticeBuilder {
+class LineBuilder {
  public:
-  explicit LatticeBuilder(double energy = 3.0, int periods = 1);
-  LatticeBuilder& Place(const Element& e, int orientation = 1);
+  explicit LineBuilder(double energy = 3.0, int periods = 1);
+  LineBuilder& Place(const Element& e, int orientation = 1);
   LatticeModel& Model() { return model_; }
 
  private:
