@@ -17,7 +17,7 @@ void DriftMap(OpticsState& st, int flags, double length) {
   if (HasFlag(flags, kPropagatePathLength)) st.pathLength += (xp * xp + yp * yp) * l / 2.0;
 
   // E acts by row operations: row 0 += L row 1, row 2 += L row 3.
-  Matrix5& c = st.coupledMatrix;
+  Matrix5& c = st.coupledTransferMatrix;
   for (int col = 0; col < 5; ++col) {
     c(0, col) += l * c(1, col);
     c(2, col) += l * c(3, col);
@@ -41,7 +41,7 @@ void ThinLensMap(OpticsState& st, int flags, double r21, double r43, double r26)
   e(1, 0) = r21;
   e(3, 2) = r43;
   e(1, 4) = r26;
-  Matrix5& c = st.coupledMatrix;
+  Matrix5& c = st.coupledTransferMatrix;
   for (int col = 0; col < 5; ++col) {
     c(1, col) += r21 * c(0, col) + r26 * c(4, col);
     c(3, col) += r43 * c(2, col);
@@ -94,8 +94,8 @@ void VCorrectorKick(OpticsState& st, int flags, double dpp, double kick) {
 
 void PhotonBeamRecord(OpticsState& st, int flags, std::string_view name, int snap) {
   if (snap == 1 && HasFlag(flags, kPropagateOptics) &&
-      static_cast<int>(st.photonBeams.size()) < kMaxPhotonBeams) {
-    st.photonBeams.push_back({std::string(name.substr(0, kMaxNameLength)), BetaX(st.exitTwiss),
+      static_cast<int>(st.photonBeamTable.size()) < kMaxPhotonBeams) {
+    st.photonBeamTable.push_back({std::string(name.substr(0, kMaxNameLength)), BetaX(st.exitTwiss),
                               BetaY(st.exitTwiss), st.exitDispersion[0]});
   }
   st.twiss = st.exitTwiss;

@@ -35,7 +35,7 @@ void QuadrupoleMap(OpticsState& st, int flags, const Misalignment& mis, double d
       st.chromY += kp * jy / (4.0 * std::numbers::pi);
     }
     if (HasFlag(flags, kPropagateOptics) && HasFlag(flags, kPropagateRadiationIntegrals)) {
-      AddOrbitBendIntegrals(st.rad, {entry.orbit, st.orbitIn, entry.dispersion, st.dispersion,
+      OrbitBendIntegrals(st.rad, {entry.orbit, st.orbitIn, entry.dispersion, st.dispersion,
                                      entry.twiss, st.twiss, kp, length});
     }
   }
@@ -62,7 +62,7 @@ void SolenoidMap(OpticsState& st, int flags, const Misalignment& mis, double dpp
     rotation(0, 0) = rotation(1, 1) = rotation(2, 2) = rotation(3, 3) = cs;
     rotation(0, 2) = rotation(1, 3) = sn;
     rotation(2, 0) = rotation(3, 1) = -sn;
-    st.coupledMatrix = Multiply(rotation, st.coupledMatrix);
+    st.coupledTransferMatrix = Multiply(rotation, st.coupledTransferMatrix);
     AccumulateAndPropagate(st, flags);
     if (HasFlag(flags, kPropagateChromaticity)) {
       const Matrix5& b = entry.twiss;

@@ -52,7 +52,7 @@ void SextupoleMap(OpticsState& st, int flags, const Misalignment& mis, double dp
       // Feed-down gradient of the sextupole at the mean orbit through it.
       const double meanX = (entry.orbit[0] + st.orbitIn[0]) / 2.0;
       const double gradient = 2.0 * m * meanX / (1.0 + dpp);
-      AddOrbitBendIntegrals(st.rad, {entry.orbit, st.orbitIn, entry.dispersion, st.dispersion,
+      OrbitBendIntegrals(st.rad, {entry.orbit, st.orbitIn, entry.dispersion, st.dispersion,
                                      entry.twiss, st.twiss, gradient, length});
     }
   } else {

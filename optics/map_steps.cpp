@@ -9,7 +9,7 @@ namespace zan {
 
 void PassCoupledAndOrbit(OpticsState& st) {
   const Matrix5& e = st.elementMatrix;
-  Matrix5& c = st.coupledMatrix;
+  Matrix5& c = st.coupledTransferMatrix;
   // Rows 0..3 of E C for a block-diagonal E with a dispersion column; row 4 of C stays a unit row.
   for (int o = 0; o <= 2; o += 2) {
     const double e00 = e(o, o), e01 = e(o, o + 1), e10 = e(o + 1, o), e11 = e(o + 1, o + 1);
@@ -32,7 +32,7 @@ void AccumulateAndPropagate(OpticsState& st, int flags) {
 void PropagateOptics(OpticsState& st, bool withPhase) {
   TransformBeta(st.exitTwiss, st.accumulatedMatrix, st.startTwiss);
   st.exitDispersion = MatVecUncoupled(st.accumulatedMatrix, st.startDispersion);
-  if (withPhase) AddPhaseAdvance(st);
+  if (withPhase) PhaseAdvance(st);
   st.dispersion = st.exitDispersion;
   st.twiss = st.exitTwiss;
 }

@@ -139,7 +139,7 @@ double MeanPoleH(double d, double dp, double beta, double alpha, double gamma, d
   return h0 + cross + own;
 }
 
-void AddOrbitBendIntegrals(RadiationIntegralSums& rad, const OrbitBendArgs& a) {
+void OrbitBendIntegrals(RadiationIntegralSums& rad, const OrbitBendArgs& a) {
   if (std::abs(a.length) <= 0.001) return;
   const double h = -(a.exitOrbit[1] - a.entryOrbit[1]) / a.length;
   if (h == 0.0) return;
@@ -171,7 +171,7 @@ long double PlanePhase(const Matrix5& e, const Matrix5& entry, const Matrix5& ex
 
 }  // namespace
 
-void AddPhaseAdvance(OpticsState& st) {
+void PhaseAdvance(OpticsState& st) {
   st.phaseX += PlanePhase(st.elementMatrix, st.twiss, st.exitTwiss, 0);
   st.phaseY += PlanePhase(st.elementMatrix, st.twiss, st.exitTwiss, 2);
 }

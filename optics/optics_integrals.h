@@ -52,11 +52,11 @@ struct OrbitBendArgs {
   double k;
   double length;
 };
-void AddOrbitBendIntegrals(RadiationIntegralSums& rad, const OrbitBendArgs& args);
+void OrbitBendIntegrals(RadiationIntegralSums& rad, const OrbitBendArgs& args);
 
 // Adds the phase advance of the element matrix E between the entry Twiss B and the exit
 // Twiss B1 of the state to its phase accumulators (units of 2 pi).
-void AddPhaseAdvance(OpticsState& st);
+void PhaseAdvance(OpticsState& st);
 
 // The orbit's angle change delta = x'in - x'out across an element of gradient k acts as a
 // distributed dipole kick; its chromatic part enters the dispersion column of E.

@@ -17,7 +17,7 @@
 namespace zan {
 
 // What a pass computes besides the matrices and the orbit; a bit set.
-enum PropagationFlag : int {
+enum PropagationFlags : int {
   kPropagateOptics = 1,              // Twiss, dispersion and phase after each element
   kPropagateChromaticity = 2,        // natural chromaticity contributions
   kPropagateRadiationIntegrals = 4,  // synchrotron radiation integrals
@@ -52,7 +52,7 @@ struct OpticsState {
 
   Matrix5 elementMatrix = Matrix5::Identity();      // E, the element being applied
   Matrix5 accumulatedMatrix = Matrix5::Identity();  // M = E_n ... E_1, uncoupled product
-  Matrix5 coupledMatrix = Matrix5::Identity();      // full product including solenoid rotations
+  Matrix5 coupledTransferMatrix = Matrix5::Identity();      // full product including solenoid rotations
 
   Matrix5 startTwiss = Matrix5::Identity();  // B0
   Matrix5 twiss = Matrix5::Identity();       // B, at the entry of the element being applied
@@ -71,7 +71,7 @@ struct OpticsState {
   RadiationIntegralSums rad;
   double pathLength = 0.0;  // path-length difference of the orbit, Delta C [m]
   bool lostOrbit = false;
-  std::vector<PhotonBeamRecordEntry> photonBeams;  // at most kMaxPhotonBeams
+  std::vector<PhotonBeamRecordEntry> photonBeamTable;  // at most kMaxPhotonBeams
 };
 
 // Twiss matrix of both planes from beta and alpha.

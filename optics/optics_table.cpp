@@ -36,4 +36,10 @@ OpticsRow MakeOpticsRow(const OpticsState& st) {
   return r;
 }
 
+void StoreOpticsRow(const OpticsState& st, OpticsTable& table, int column, int row) {
+  std::vector<OpticsRow>& rows = table.columns[static_cast<size_t>(column)];
+  if (rows.size() <= static_cast<size_t>(row)) rows.resize(static_cast<size_t>(row) + 1);
+  rows[static_cast<size_t>(row)] = MakeOpticsRow(st);
+}
+
 }  // namespace zan

@@ -62,4 +62,7 @@ void ShiftHistory(OpticsTable& table);
 // path length, orbit out and its x.
 OpticsRow MakeOpticsRow(const OpticsState& st);
 
+// Stores the state's row as row `row` of column `column` (growing the column when needed).
+void StoreOpticsRow(const OpticsState& st, OpticsTable& table, int column, int row);
+
 }  // namespace zan

@@ -39,7 +39,7 @@ void LoadState(OpticsState& st, const TwissValues& t, const OrbitValues& o, doub
   st.dispersion = st.exitDispersion = st.startDispersion;
   st.orbitIn = Vector5{{o.x, o.xp, o.y, o.yp, dpp}};
   st.orbitOut = st.orbitIn;
-  st.elementMatrix = st.accumulatedMatrix = st.coupledMatrix = Matrix5::Identity();
+  st.elementMatrix = st.accumulatedMatrix = st.coupledTransferMatrix = Matrix5::Identity();
 }
 
 // The lattice's values at the end of a pass: Twiss and dispersion after the last element and
@@ -69,7 +69,7 @@ void ResetOpticsState(OpticsState& st, const GlobType& glob) {
   st.pathLength = 0.0;
   st.phaseX = st.phaseY = 0.0L;
   st.chromX = st.chromY = 0.0;
-  st.photonBeams.clear();
+  st.photonBeamTable.clear();
 }
 
 void SetStartConditions(OpticsState& st, const LatticeModel& model, int p, int direction) {

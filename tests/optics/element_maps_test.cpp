@@ -98,7 +98,7 @@ TEST_P(EveryKind, IsSymplectic) {
   const Matrix5& m = st.accumulatedMatrix;
   EXPECT_NEAR(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0), 1.0, kTol);
   EXPECT_NEAR(m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2), 1.0, kTol);
-  const Matrix5& cm = st.coupledMatrix;
+  const Matrix5& cm = st.coupledTransferMatrix;
   // (C^T J C)_ij with J = diag of [[0, 1], [-1, 0]] blocks.
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
@@ -500,10 +500,10 @@ TEST(PhotonBeamRecord, RecordsAtMostTwentyWithShortNames) {
     ApplyElement(st, b.Model(), 1, kPropagateOptics, 0.0);
     ApplyElement(st, b.Model(), 2, kPropagateOptics, 0.0);
   }
-  ASSERT_EQ(st.photonBeams.size(), 20u);
-  EXPECT_EQ(st.photonBeams[0].name, "A_VERY_LONG_PHO");
-  EXPECT_EQ(st.photonBeams[0].betax, 10.0);
-  EXPECT_EQ(st.photonBeams[0].etax, 0.4);
+  ASSERT_EQ(st.photonBeamTable.size(), 20u);
+  EXPECT_EQ(st.photonBeamTable[0].name, "A_VERY_LONG_PHO");
+  EXPECT_EQ(st.photonBeamTable[0].betax, 10.0);
+  EXPECT_EQ(st.photonBeamTable[0].etax, 0.4);
 }
 
 }  // namespace
