@@ -1,75 +1,77 @@
 #include "core/atomic_file.h"
 
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <string>
+#include <random>
 #include <system_error>
-
-#if __has_include(<unistd.h>)
-#include <unistd.h>
-#define ZAN_HAVE_FSYNC 1
-#endif
 
 namespace zan {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Temporary names tried beside the target; creation is exclusive, so a name that is taken
-// (another save in progress, a leftover of a crash) is simply skipped.
-constexpr int kTemporaryNameAttempts = 100;
-
-// The file a save must replace: the target of a symbolic link, else the path itself.
-fs::path ResolveTarget(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path : resolved;
-}
-
-// Opens a new file beside `target` for writing; never opens an existing file.
-std::FILE* CreateTemporary(const fs::path& target, fs::path& temporary) {
-  for (int n = 0; n < kTemporaryNameAttempts; ++n) {
-    fs::path candidate = target;
-    candidate += ".~zan" + std::to_string(n);
-    if (std::FILE* file = std::fopen(candidate.c_str(), "wbx")) {
-      temporary = candidate;
-      return file;
-    }
+// Seed for temporary names: the clock, mixed with the system's entropy source when it has one.
+std::uint64_t NameSeed() {
+  auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    seed ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (...) {
+    // No entropy source: the clock alone still separates successive writers.
   }
-  return nullptr;
+  return seed;
 }
 
-// Writes, flushes to the device where the platform allows, and closes; false on any error.
-bool WriteAndClose(std::FILE* file, std::string_view bytes) {
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-#ifdef ZAN_HAVE_FSYNC
-  ok = ok && ::fsync(::fileno(file)) == 0;
-#endif
-  return std::fclose(file) == 0 && ok;
+// A name beside the target: target name + ".tmp" + 16 hex digits.
+fs::path TemporaryNameFor(const fs::path& target, std::uint64_t tag) {
+  char hex[16];
+  auto r = std::to_chars(hex, hex + sizeof hex, tag, 16);
+  fs::path name = target;
+  name += ".tmp";
+  name += std::string_view(hex, static_cast<size_t>(r.ptr - hex));
+  return name;
+}
+
+// Creates `name` exclusively (never opens somebody else's file) and writes all bytes.
+// False, with nothing left behind, when any step fails.
+bool WriteNewFile(const fs::path& name, std::string_view bytes) {
+  std::FILE* file = std::fopen(name.c_str(), "wbx");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;  // also reports a failed flush of the buffer
+  if (written && closed) return true;
+  std::error_code ignored;
+  fs::remove(name, ignored);
+  return false;
 }
 
 }  // namespace
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
-  if (path.filename().empty()) return false;
-  const fs::path target = ResolveTarget(path);
+  // Pick a temporary name nobody uses; 64 random bits collide only by accident.
+  constexpr int kNameAttempts = 8;
+  std::mt19937_64 random(NameSeed());
   fs::path temporary;
-  std::FILE* file = CreateTemporary(target, temporary);
-  if (file == nullptr) return false;
-
   std::error_code ec;
-  bool ok = WriteAndClose(file, bytes);
-  if (ok) {
-    const fs::file_status existing = fs::status(target, ec);
-    if (!ec && fs::is_regular_file(existing)) {
-      fs::permissions(temporary, existing.permissions(), ec);  // best effort
-    }
-    fs::rename(temporary, target, ec);
-    ok = !ec;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    temporary = TemporaryNameFor(path, random());
+    if (!fs::exists(temporary, ec) && !ec) break;
+    temporary.clear();
   }
-  if (!ok) fs::remove(temporary, ec);
-  return ok;
+  if (temporary.empty() || !WriteNewFile(temporary, bytes)) return false;
+
+  const fs::file_status old = fs::status(path, ec);
+  if (!ec && fs::is_regular_file(old)) {
+    fs::permissions(temporary, old.permissions(), ec);  // best effort: keep the user's mode
+  }
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zan

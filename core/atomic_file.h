@@ -1,4 +1,4 @@
-// Replacing a file without ever leaving it half written.
+// Writing a whole file so that a failure half-way never leaves a truncated file behind.
 #pragma once
 
 #include <filesystem>
@@ -6,12 +6,11 @@
 
 namespace zan {
 
-// Writes `bytes` to a new temporary file beside `path` (same directory, so the final rename
-// cannot cross file systems) and renames it over `path` only after every byte was written,
-// flushed and the file closed without error. On any failure the temporary file is removed,
-// an existing file at `path` is left exactly as it was, and the result is false.
-// A symbolic link at `path` is followed: the file it points to is replaced, the link stays.
-// An existing file's permissions are given to the new file.
+// Writes `bytes` to `path` through a temporary file in the same directory which is then
+// renamed over the target. On success the file holds exactly `bytes` (an existing
+// target keeps its permission bits); on any failure (missing or read-only directory,
+// disk full, target is a directory) it returns false, the old file is left untouched and
+// no temporary file stays behind. Durability against power loss (fsync) is not attempted.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace zan

@@ -1,0 +1,10 @@
+#include "cli/commands.h"
+
+namespace zan::cli {
+
+const std::vector<Command>& AllCommands() {
+  static const std::vector<Command> commands = {};
+  return commands;
+}
+
+}  // namespace zan::cli

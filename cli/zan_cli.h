@@ -1,0 +1,34 @@
+// The zan command-line program as a function, so that tests run it in-process.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+
+namespace zan::cli {
+
+// Exit codes of every subcommand.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUserError = 1;  // bad lattice, file not found, calculation failed
+inline constexpr int kExitUsage = 2;      // wrong arguments
+
+struct Streams {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Command {
+  std::string name;
+  std::string summary;  // one line for "zan --help"
+  std::string usage;    // the full "zan NAME --help" text
+  std::vector<OptionSpec> options;
+  int (*run)(const ParsedArgs& args, Streams io);
+  int positionalCount;  // number of positional arguments required
+};
+
+// Runs "zan WORDS..." (WORDS without the program name) and returns the exit code.
+int RunZan(const std::vector<std::string>& words, Streams io);
+
+}  // namespace zan::cli

@@ -1,0 +1,105 @@
+#include "core/document.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/diag_file.h"
+#include "core/paths.h"
+#include "core/paths_recent.h"
+#include "core/paths_session.h"
+#include "core/settings_file.h"
+#include "core/settings_keys.h"
+#include "core/text_file.h"
+
+namespace zan {
+namespace {
+
+// The lattice model keeps the working directory as text for the side files it names.
+void ShareWorkingDirectory(Workspace& workspace) {
+  workspace.lattice.workingDirectory = DirectoryText(workspace.directories.working);
+}
+
+}  // namespace
+
+std::string ShownFileName(std::string_view fileName) {
+  if (fileName.size() <= kShownFileNameLength) return std::string(fileName);
+  return ".." + std::string(fileName.substr(fileName.size() - kShownFileNameLength));
+}
+
+std::string FileNameStem(std::string_view fileName) {
+  const std::size_t slash = fileName.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  return std::string(name.substr(0, name.find('.')));
+}
+
+void StartWorkspace(Workspace& workspace, const std::filesystem::path& currentDirectory) {
+  MessageLog& log = workspace.log;
+  log.Log(kLogBare, "Welcome to ZAN");
+  ResetLattice(workspace.lattice);
+  RegisterAllSettings(workspace.settings);
+  StartupPaths start = InitialisePaths(currentDirectory, log);
+  workspace.directories = std::move(start.directories);
+  workspace.recent = std::move(start.recent);
+  ShareWorkingDirectory(workspace);
+  workspace.diag.Open(workspace.directories.home, log);
+  ReadSettings(workspace.settings, workspace.directories.working, log);
+}
+
+OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name) {
+  MessageLog& log = workspace.log;
+  LatticeModel& model = workspace.lattice;
+  log.SetLatticeSink(nullptr);
+
+  std::error_code error;
+  if (!std::filesystem::exists(name, error)) {
+    log.Log(kLogError, "file " + name + " does not exist !");
+    return OpenResult::kMissing;
+  }
+  // Read before anything changes, so that a file that cannot be read leaves all as it was.
+  const std::optional<std::vector<std::string>> lines = ReadTextLines(name);
+  if (!lines) {
+    log.Log(kLogError, "can not read " + name + " !");
+    return OpenResult::kUnreadable;
+  }
+
+  if (EnterLatticeDirectory(workspace.directories, name, workspace.settings, log)) {
+    ShareWorkingDirectory(workspace);
+  }
+
+  model.latticeFileName = name;
+  log.Log(kLogPlain, "Read " + name + ": " + std::to_string(model.definedElements.size()) +
+                         " elements and " + std::to_string(model.segments.size()) + " segments.");
+  workspace.recent.Use(name);
+  return OpenResult::kOpened;
+}
+
+bool WriteLatticeText(Workspace& workspace, int mode, const std::string& name, std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (name.empty() || !WriteFileAtomically(name, lower)) {
+    workspace.log.Log(kLogError, "could not write " + name);
+    return false;
+  }
+  if (mode == kModeZan) {
+    SettleInSavedLatticeDirectory(workspace.directories, name, workspace.settings, workspace.log);
+    ShareWorkingDirectory(workspace);
+    workspace.recent.Use(workspace.lattice.latticeFileName);
+  }
+  const LatticeModel& model = workspace.lattice;
+  workspace.log.Log(kLogPlain, "Wrote " + name + ": " + std::to_string(model.definedElements.size()) +
+                                   " elements and " + std::to_string(model.segments.size()) + " segments.");
+  return true;
+}
+
+void NewLattice(Workspace& workspace) { ResetLattice(workspace.lattice); }
+
+void ExitWorkspace(Workspace& workspace) {
+  WriteSettings(workspace.settings, workspace.directories.working, workspace.log);
+  workspace.diag.Close();
+  WritePathFile(workspace.recent, workspace.directories.home, workspace.log);
+}
+
+}  // namespace zan

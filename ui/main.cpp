@@ -1,0 +1,48 @@
+// zan-gui: the desktop program. Initialises the workspace, shows the main window, opens the
+// lattice named on the command line, and runs the event loop. With --screenshot FILE it saves
+// a picture of the main window once it is shown and leaves (used by scripts/screenshot-gui.sh).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTimer>
+#include <filesystem>
+
+#include "core/document.h"
+#include "core/workspace.h"
+#include "ui/file_dialogs.h"
+#include "ui/zanmenu.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("ZAN"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("ZAN lattice design"));
+  parser.addHelpOption();
+  const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                      QStringLiteral("Save a picture of the main window to <file> and quit."),
+                                      QStringLiteral("file"));
+  parser.addOption(screenshot);
+  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Lattice file to open."));
+  parser.process(app);
+
+  zan::Workspace workspace;
+  zan::StartWorkspace(workspace, std::filesystem::current_path());
+
+  zan::QtFileDialogs dialogs;
+  zan::TMenu window(workspace, dialogs);
+  window.show();
+
+  if (!parser.positionalArguments().isEmpty()) {
+    window.OpenLatticeFile(QFileInfo(parser.positionalArguments().front()).absoluteFilePath());
+  }
+
+  if (parser.isSet(screenshot)) {
+    const QString target = parser.value(screenshot);
+    QTimer::singleShot(500, &window, [&window, target] {
+      const bool saved = window.grab().save(target);
+      QApplication::exit(saved ? 0 : 1);
+    });
+  }
+  return QApplication::exec();
+}
