@@ -53,11 +53,16 @@ BendView ViewBend(const Element& e) {
           1, b.angleExpr, b.edge1Expr, b.edge2Expr, b.kExpr};
 }
 
+// The own format writes angles in degrees with 6 decimals, a resolution of 1.7e-8 rad; angles
+// written in radians get 8 decimals to keep it (6 would leave the small bends of a
+// multi-bend achromat with three significant digits).
+constexpr int kRadianDecimals = 8;
+
 // An angle stored in radians whose expression, if any, is in degrees.
 std::string AngleValue(double radians, const ExprRef& degreesExpr, const Dialect& d) {
   if (!d.anglesInRadians) return ExpressionOr(degreesExpr, radians / kDegree, 9, 6);
   if (degreesExpr) return "(" + *degreesExpr + ")*dtor";
-  return FormatFixed(radians, 9, 6);
+  return FormatFixed(radians, 9, kRadianDecimals);
 }
 
 // First fringe integrals; only written with a gap, as they scale the gap.

@@ -224,7 +224,7 @@ Element Quadrupole() {
   return e;
 }
 
-const std::string kSbend10 = "e : sbend, l = 1.000000, angle = 0.174533, k1 = 0.000000, ";
+const std::string kSbend10 = "e : sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, ";
 
 const ElementCase kElementCases[] = {
     // Sextupole: m = B''/(2 B rho) becomes the target's k2 = B''/(B rho).
@@ -283,8 +283,8 @@ const ElementCase kElementCases[] = {
        e.bend.angleExpr = MakeExpr("2*PHI");
        return e;
      },
-     {"e : sbend, l = 1.000000, angle = (2*phi)*dtor, k1 = 0.000000, e1 = 0.000000, "
-      "e2 = 0.000000;"}},
+     {"e : sbend, l = 1.000000, angle = (2*phi)*dtor, k1 = 0.000000, e1 = 0.00000000, "
+      "e2 = 0.00000000;"}},
     {"BendTracyKeepsDegrees", kTracy,
      [] {
        Element e = Make(kBending, 1.0);
@@ -296,14 +296,14 @@ const ElementCase kElementCases[] = {
       "n=nbend, method=meth;"}},
     // Fringe fields: the half gap in metres; one or two integrals as the code takes them.
     {"EqualFringeIntegralsMadX", kMadX, [] { return BendWithGap(0.5, 0.5); },
-     {kSbend10 + "e1 = 0.000000, e2 = 0.000000, hgap = 0.0150000, fint = 0.5000;"}},
+     {kSbend10 + "e1 = 0.00000000, e2 = 0.00000000, hgap = 0.0150000, fint = 0.5000;"}},
     {"EqualFringeIntegralsTracy", kTracy, [] { return BendWithGap(0.5, 0.5); },
      {"e : bending, l = 1.000000, t = 10.000000, k = 0.000000, t1 = 0.000000, t2 = 0.000000, "
       "gap = 0.0300000, n=nbend, method=meth;",
       "{fringe field parameter not included: k1=0.5000}"}},
     {"UnequalFringeIntegralsElegant", kElegant, [] { return BendWithGap(0.5, 0.4); },
-     {"e : csbend, l = 1.000000, angle = 0.174533, k1 = 0.000000, e1 = 0.000000, "
-      "e2 = 0.000000, hgap = 0.0150000, fint = 0.4500",
+     {"e : csbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.00000000, "
+      "e2 = 0.00000000, hgap = 0.0150000, fint = 0.4500",
       "!fint is average k1in/ex: k1in=0.5000, k1ex=0.4000"}},
     {"SecondFringeIntegralsBmad", kBmad,
      [] {
@@ -311,26 +311,26 @@ const ElementCase kElementCases[] = {
        e.bend.k2in = 0.1;
        return e;
      },
-     {"e : sbend, l = 1.000000, angle = 0.174533, k1 = 0.000000, e1 = 0.000000, "
-      "e2 = 0.000000, hgap = 0.0150000, fint = 0.5000, k2in = 0.1000, k2ex = 0.0000"}},
+     {"e : sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.00000000, "
+      "e2 = 0.00000000, hgap = 0.0150000, fint = 0.5000, k2in = 0.1000, k2ex = 0.0000"}},
     {"OnlyExitSecondIntegralIsNotWrittenMadX", kMadX,
      [] {
        Element e = BendWithGap(0.0, 0.0);
        e.bend.k2ex = 0.1;
        return e;
      },
-     {kSbend10 + "e1 = 0.000000, e2 = 0.000000, hgap = 0.0150000;"}},
+     {kSbend10 + "e1 = 0.00000000, e2 = 0.00000000, hgap = 0.0150000;"}},
     // Combined function: sextupole component as k2 = 2m, slices not written.
     {"CombinedMadX", kMadX, [] { return Combined(3.5); },
-     {"e : sbend, l = 0.500000, angle = 0.034907, k1 = -0.800000, e1 = 0.000000, "
-      "e2 = 0.000000, k2 = 7;"}},
+     {"e : sbend, l = 0.500000, angle = 0.03490659, k1 = -0.800000, e1 = 0.00000000, "
+      "e2 = 0.00000000, k2 = 7;"}},
     {"CombinedTracy", kTracy, [] { return Combined(3.5); },
      {"e : bending, l = 0.500000, t = 2.000000, k = -0.800000, t1 = 0.000000, t2 = 0.000000, "
       "n=nbend, method=meth;",
       "{sextupole component not included: k2=3.5000}"}},
     {"CombinedWithoutSextupoleElegant", kElegant, [] { return Combined(0.0); },
-     {"e : csbend, l = 0.500000, angle = 0.034907, k1 = -0.800000, e1 = 0.000000, "
-      "e2 = 0.000000"}},
+     {"e : csbend, l = 0.500000, angle = 0.03490659, k1 = -0.800000, e1 = 0.00000000, "
+      "e2 = 0.00000000"}},
     // An asymmetric bend is followed by its mirrored copy.
     {"AsymmetricCombinedMadX", kMadX,
      [] {
@@ -344,19 +344,21 @@ const ElementCase kElementCases[] = {
        e.combined.edge2Expr = MakeExpr("PHI/10");
        return e;
      },
-     {kSbend10 + "e1 = 0.000000, e2 = (phi/10)*dtor, hgap = 0.0150000, fint = 0.6000, "
+     {kSbend10 + "e1 = 0.00000000, e2 = (phi/10)*dtor, hgap = 0.0150000, fint = 0.6000, "
                  "fintx = 0.5000;",
-      "i_e: sbend, l = 1.000000, angle = 0.174533, k1 = 0.000000, e1 = (phi/10)*dtor, "
-      "e2 = 0.000000, hgap = 0.0150000, fint = 0.5000, fintx = 0.6000;"}},
+      "i_e: sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = (phi/10)*dtor, "
+      "e2 = 0.00000000, hgap = 0.0150000, fint = 0.5000, fintx = 0.6000;"}},
     {"AsymmetricBendElegantHasNoCopy", kElegant,
      [] {
        Element e = BendWithGap(0.0, 0.0);
        e.bend.edge1 = 5.0 * kDegree;
        return e;
      },
-     {"e : csbend, l = 1.000000, angle = 0.174533, k1 = 0.000000, e1 = 0.087266, "
-      "e2 = 0.000000, hgap = 0.0150000"}},
+     {"e : csbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.08726646, "
+      "e2 = 0.00000000, hgap = 0.0150000"}},
 };
+
+void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.name; }
 
 class ExportElements : public ::testing::TestWithParam<ElementCase> {};
 
@@ -384,15 +386,15 @@ LatticeModel InvertedUseOfAnAsymmetricBend() {
 TEST(ExportInversion, MadXWritesMirroredBendAndReversedSegments) {
   std::vector<std::string> traces;
   const std::vector<std::string> lines = FileLines(InvertedUseOfAnAsymmetricBend(), kMadX, &traces);
-  // The bend lines are 87 characters with the statement end: wrapped after the last comma
+  // The bend lines are 93 characters with the statement end: wrapped after the last comma
   // within 79 - 3 columns.
   const std::vector<std::string> elements = {
       "d : drift, l = 0.500000;",
       "!",
-      "b : sbend, l = 1.000000, angle = 0.174533, k1 = 0.000000, e1 = 0.087266,",
-      "    e2 = 0.000000;",
-      "i_b: sbend, l = 1.000000, angle = 0.174533, k1 = 0.000000, e1 = 0.000000,",
-      "    e2 = 0.087266;",
+      "b : sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.08726646,",
+      "    e2 = 0.00000000;",
+      "i_b: sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000,",
+      "    e1 = 0.00000000, e2 = 0.08726646;",
   };
   const std::vector<std::string> segments = {
       "arc  : line=(d, b, d);",
@@ -439,8 +441,8 @@ TEST(ExportInversion, SegmentLinesPerFormat) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          c.format == kTracy ? "i_b: bending, l = 1.000000, t = 10.000000, k = "
                                               "0.000000, t1 = 0.000000,"
-                                            : "i_b: sbend, l = 1.000000, angle = 0.174533, k1 = "
-                                              "0.000000, e1 = 0.000000,"),
+                                            : "i_b: sbend, l = 1.000000, angle = 0.17453293, k1 = "
+                                              "0.000000,"),
               c.format == kElegant ? 0 : 1);
   }
 }

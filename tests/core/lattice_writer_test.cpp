@@ -305,6 +305,8 @@ const KindCase kKindCases[] = {
      "V-Corrector, Ax = 50.00, Ay = 50.00"},
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class OwnFormatKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(OwnFormatKinds, ElementItems) {
