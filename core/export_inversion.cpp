@@ -1,6 +1,8 @@
 #include "core/export_inversion.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace zan {
@@ -52,19 +54,34 @@ InversionList ListAsymmetricBends(const LatticeModel& model) {
 }
 
 void AddSegmentsToInvert(const LatticeModel& model, InversionList& list) {
-  bool added = true;
-  while (added) {
-    added = false;
-    for (const Segment& segment : model.segments) {
+  // Passes over the segments in file order, each adding every segment that contains a listed
+  // name, until a pass adds none. Only the segments that refer to a name added since they were
+  // last looked at can change: they are looked at again, later in the same pass when they
+  // follow the added segment, in the next pass when they precede it.
+  const std::vector<Segment>& segments = model.segments;
+  std::map<std::string_view, std::vector<size_t>> referrers;  // item name -> segments using it
+  for (size_t i = 0; i < segments.size(); ++i) {
+    for (const SegmentItem& item : segments[i].items) referrers[item.name].push_back(i);
+  }
+  std::set<size_t> pass;
+  for (size_t i = 0; i < segments.size(); ++i) pass.insert(i);
+  while (!pass.empty()) {
+    std::set<size_t> next;
+    while (!pass.empty()) {
+      const size_t i = *pass.begin();
+      pass.erase(pass.begin());
+      const Segment& segment = segments[i];
       if (list.Contains(segment.name)) continue;
       const bool containsListed =
           std::any_of(segment.items.begin(), segment.items.end(),
                       [&](const SegmentItem& item) { return list.Contains(item.name); });
-      if (containsListed) {
-        list.AddSegment(segment.name);
-        added = true;
-      }
+      if (!containsListed) continue;
+      list.AddSegment(segment.name);
+      const auto users = referrers.find(segment.name);
+      if (users == referrers.end()) continue;
+      for (size_t user : users->second) (user > i ? pass : next).insert(user);
     }
+    pass = std::move(next);
   }
 }
 
