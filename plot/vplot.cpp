@@ -91,6 +91,7 @@ void VPlot::SetResolution(int factor, int fontFactor) {
   resolution_ = factor;
   fontFactor_ = std::max(1, fontFactor);
   UpdateMapping();
+  canvas_->SetFont(ScaledFont());
 }
 
 void VPlot::SetPenColour(Rgb colour) {
@@ -115,7 +116,13 @@ void VPlot::SetBrush(const Brush& brush) {
 
 void VPlot::SetFont(const Font& font) {
   font_ = font;
-  canvas_->SetFont(font_);
+  canvas_->SetFont(ScaledFont());
+}
+
+Font VPlot::ScaledFont() const {
+  Font scaled = font_;
+  scaled.pointSize *= fontFactor_;
+  return scaled;
 }
 
 void VPlot::ApplyPen(const Pen& pen) { canvas_->SetPen(pen); }
@@ -123,7 +130,7 @@ void VPlot::ApplyPen(const Pen& pen) { canvas_->SetPen(pen); }
 void VPlot::RestoreState() {
   canvas_->SetPen(pen_);
   canvas_->SetBrush(brush_);
-  canvas_->SetFont(font_);
+  canvas_->SetFont(ScaledFont());
 }
 
 void VPlot::MoveTo(double x, double y) { cursor_ = ToPixel(x, y); }

@@ -93,6 +93,8 @@ class VPlot {
   void SetPenWidth(int width);
   const Pen& GetPen() const { return pen_; }
   void SetBrush(const Brush& brush);
+  // The text font, in screen points: it is drawn at its size times the font factor, so that
+  // text keeps its proportions in a picture drawn at a multiple of the screen size.
   void SetFont(const Font& font);
   const Font& GetFont() const { return font_; }
 
@@ -139,6 +141,7 @@ class VPlot {
   void UpdateMapping();
   void ApplyPen(const Pen& pen);
   void RestoreState();
+  Font ScaledFont() const;
   AxisTicks TicksFor(int position) const;
   AxisStyle AxisStyleFor(Rgb colour) const;
 

@@ -136,6 +136,18 @@ TEST(VPlotResolution, ScalesSizeMarginsAndSymbolsAndComesBack) {
   EXPECT_EQ(f.plot.GetMargins(), (Margins{30, 20, 15, 25}));
 }
 
+TEST(VPlotResolution, TextKeepsItsProportions) {
+  Figure f;
+  f.plot.SetResolution(8, 8);
+  // The 12-point plot font goes to the canvas at 12 × 8 points.
+  const auto font = std::find_if(f.canvas.Ops().rbegin(), f.canvas.Ops().rend(), [](const DrawOp& op) {
+    return std::holds_alternative<draw_ops::SetFont>(op);
+  });
+  ASSERT_NE(font, f.canvas.Ops().rend());
+  EXPECT_EQ(std::get<draw_ops::SetFont>(*font).font.pointSize, 96);
+  EXPECT_EQ(f.plot.GetFont().pointSize, 12);
+}
+
 struct SymbolCase {
   int style;
   std::vector<Segment> segments;
