@@ -114,6 +114,8 @@ void TFigure::SetupAxes(int xAxis, int yAxis, bool equalAspect, int zeroLines, c
 void TFigure::SetReadouts(const Readout& x, const Readout& y) {
   readoutX_ = x;
   readoutY_ = y;
+  if (x.field) normalX_ = x.field->palette().color(QPalette::Base);
+  if (y.field) normalY_ = y.field->palette().color(QPalette::Base);
 }
 
 void TFigure::ArmZoom() {
@@ -135,16 +137,17 @@ TFigure::Zoom TFigure::ZoomRectangle() const {
               xUp ? std::max(x1, x2) : std::min(x1, x2), yUp ? std::max(y1, y2) : std::min(y1, y2), true};
 }
 
+// Frozen fields show the click on the info background, the others follow the mouse in
+// their normal colour.
 void TFigure::ShowPosition(QPoint pos) {
-  const QColor background = frozen_ ? QApplication::palette().color(QPalette::ToolTipBase)
-                                    : QApplication::palette().color(QPalette::Base);
-  auto show = [&](const Readout& readout, double value) {
+  const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
+  auto show = [&](const Readout& readout, const QColor& normal, double value) {
     if (!readout.field) return;
     readout.field->setText(QString::fromStdString(FormatFixed(value, readout.precision, readout.decimals)));
-    SetFieldBackground(readout.field, background);
+    SetFieldBackground(readout.field, frozen_ ? info : normal);
   };
-  show(readoutX_, plot_.ToWorldX(pos.x()));
-  show(readoutY_, plot_.ToWorldY(pos.y()));
+  show(readoutX_, normalX_, plot_.ToWorldX(pos.x()));
+  show(readoutY_, normalY_, plot_.ToWorldY(pos.y()));
 }
 
 void TFigure::MousePress(QPoint pos, Qt::MouseButton button) {

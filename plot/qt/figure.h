@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <memory>
@@ -49,7 +50,8 @@ class TFigure : public QFrame {
   void SetupAxes(int xAxis, int yAxis, bool equalAspect, int zeroLines, const std::string& xLabel,
                  const std::string& yLabel, double xmin, double xmax, double ymin, double ymax);
 
-  // Coordinate read-out fields with their number format (precision, decimals).
+  // Coordinate read-out fields with their number format (precision, decimals); the field's
+  // background at this call is its normal colour.
   struct Readout {
     QLineEdit* field = nullptr;
     int precision = 8;
@@ -101,6 +103,8 @@ class TFigure : public QFrame {
   FixedMargins fixedMargins_;
   Readout readoutX_;
   Readout readoutY_;
+  QColor normalX_;
+  QColor normalY_;
   bool frozen_ = false;
   QWidget* owner_ = nullptr;
   bool zoomArmed_ = false;

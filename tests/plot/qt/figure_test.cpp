@@ -42,6 +42,10 @@ class FigureTest : public ::testing::Test {
     edx->setObjectName("edx");
     edy = new QLineEdit(&owner);
     edy->setObjectName("edy");
+    // The y field has a normal colour of its own, to which it must return.
+    QPalette yellow = edy->palette();
+    yellow.setColor(QPalette::Base, QColor(255, 255, 0));
+    edy->setPalette(yellow);
     figure->SetBounds(0, 0, 404, 304);
     figure->SetReadouts({edx, 8, 3}, {edy, 8, 2});
     figure->SetOwner(&owner);
@@ -159,7 +163,6 @@ TEST_F(FigureTest, RubberBandShowsWhileDragging) {
 
 TEST_F(FigureTest, ReadoutsFollowTheMouseAndFreezeOnClicks) {
   const VPlot& plot = figure->Plot();
-  const QColor normal = QApplication::palette().color(QPalette::Base);
   const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
   QTest::mouseMove(area, {120, 80});
   EXPECT_EQ(edx->text().toStdString(), Expected(plot.ToWorldX(120), 8, 3));
@@ -172,13 +175,15 @@ TEST_F(FigureTest, ReadoutsFollowTheMouseAndFreezeOnClicks) {
   const std::string frozenX = Expected(plot.ToWorldX(200), 8, 3);
   EXPECT_EQ(edx->text().toStdString(), frozenX);
   EXPECT_EQ(edx->palette().color(QPalette::Base), info);
+  EXPECT_EQ(edy->palette().color(QPalette::Base), info);
   QTest::mouseMove(area, {300, 60});
   EXPECT_EQ(edx->text().toStdString(), frozenX);
 
   // The next click unfreezes: normal colour, and the fields follow the mouse again.
   QTest::mouseClick(area, Qt::RightButton, Qt::NoModifier, {250, 100});
   EXPECT_FALSE(figure->ReadoutsFrozen());
-  EXPECT_EQ(edy->palette().color(QPalette::Base), normal);
+  EXPECT_EQ(edy->palette().color(QPalette::Base), QColor(255, 255, 0));
+  EXPECT_EQ(edx->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
   QTest::mouseMove(area, {310, 70});
   EXPECT_EQ(edx->text().toStdString(), Expected(plot.ToWorldX(310), 8, 3));
   EXPECT_EQ(edy->text().toStdString(), Expected(plot.ToWorldY(70), 8, 2));
