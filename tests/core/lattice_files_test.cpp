@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -75,7 +76,16 @@ TEST(ExampleLattice, DbaRingReadsWithoutErrors) {
   EXPECT_FALSE(r.model.glob.title.empty());
   ASSERT_FALSE(r.model.segments.empty());
   EXPECT_EQ(r.model.segments.back().name, "RING");
-  EXPECT_FALSE(r.model.variables.empty());
+  EXPECT_EQ(r.model.segments.back().items.at(0).repeat, 12);
+  // 12 cells of two bends close the ring: each bend turns by 2 pi / 24, the rectangular
+  // edges by half of that; the angle is an expression in degrees (360/24, 4 ulp).
+  const int bend = ElementIndex(r.model.definedElements, "B");
+  ASSERT_GE(bend, 0);
+  const Element& b = r.model.definedElements[static_cast<std::size_t>(bend)];
+  EXPECT_DOUBLE_EQ(b.bend.angle, 2 * std::numbers::pi / 24);
+  EXPECT_DOUBLE_EQ(b.bend.edge1, std::numbers::pi / 24);
+  ASSERT_TRUE(b.bend.angleExpr);
+  EXPECT_EQ(*b.bend.angleExpr, "BANGLE");
 }
 
 }  // namespace
