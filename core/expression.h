@@ -19,7 +19,7 @@ namespace zan {
 
 // Nesting of parentheses and of variables defined through other variables, counted together.
 // Deep enough for any real lattice; it bounds the recursion of the parser (stack use).
-inline constexpr int kMaxExpressionDepth = 500;
+inline constexpr int kMaxExpressionDepth = 256;
 
 struct EvalResult {
   double value = 0.0;   // 0 when failed

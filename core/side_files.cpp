@@ -197,8 +197,9 @@ void ParseAllocationText(std::string_view text, LatticeModel& model, MessageLog&
     AllocationEntry entry;
     entry.device = fields[1].substr(0, kMaxDeviceNameLength);
     entry.powerSupply = fields[6].substr(0, kMaxDeviceNameLength);
+    // An empty calibration field names no calibration (not the entry of an empty line).
     const std::string calibrationName = fields[2].substr(0, kMaxCalibrationNameLength);
-    for (std::size_t c = 0; c < model.calibration.size(); ++c) {
+    for (std::size_t c = 0; c < model.calibration.size() && !calibrationName.empty(); ++c) {
       if (model.calibration[c].name == calibrationName) entry.calibration = static_cast<int>(c);
     }
     entry.polarity = fields[4] == "POS" ? 1 : (fields[4] == "NEG" ? -1 : 0);

@@ -141,7 +141,7 @@ TEST(Evaluate, DeepNestingEndsWithAnErrorNotAStackOverflow) {
   std::vector<Variable> none;
   ExpressionEvaluator evaluator(none);
   EXPECT_TRUE(evaluator.Evaluate(deep).failed);
-  EXPECT_EQ(evaluator.LastEvalError(), "expression nested too deeply (more than 500 levels).");
+  EXPECT_EQ(evaluator.LastEvalError(), "expression nested too deeply (more than 256 levels).");
 
   const int allowed = kMaxExpressionDepth;
   const std::string fits = std::string(allowed, '(') + "1" + std::string(allowed, ')');

@@ -50,7 +50,8 @@ TEST_F(SideFiles, CalibrationAndAllocationAreReadWithNamesInAnyCase) {
   Write("Alloc.dat",
         "QF1, QF1-DEV, QF, x, pos, 3, PS-QF\n"
         "qf2 , QF2-DEV, QF, x, Neg, 4, PS-QF, extra\n"
-        "SX, SX-DEV, NOPE, x, ?, 1, PS-SX\n");
+        "SX, SX-DEV, NOPE, x, ?, 1, PS-SX\n"
+        "SX, SX-DEV2, , x, pos\n");
   const LatticeModel model = ReadWithSideFiles(
       "QF1: QUADRUPOLE; QF2: QUADRUPOLE; SX: SEXTUPOLE; CALIBRATION = cal; ALLOCATION = alloc.dat;");
   EXPECT_TRUE(sink_.lines.empty()) << sink_.lines.front();
@@ -89,9 +90,12 @@ TEST_F(SideFiles, CalibrationAndAllocationAreReadWithNamesInAnyCase) {
   EXPECT_EQ(qf2[0].polarity, -1);
   EXPECT_EQ(qf2[0].powerSupply, "PS-QF, EXTRA");  // the rest of the line
   const std::vector<AllocationEntry>& sxa = model.definedElements[2].allocation;
-  ASSERT_EQ(sxa.size(), 1u);
+  ASSERT_EQ(sxa.size(), 2u);
   EXPECT_EQ(sxa[0].calibration, -1);
   EXPECT_EQ(sxa[0].polarity, 0);
+  EXPECT_EQ(sxa[1].calibration, -1);  // not the entry of the empty calibration line
+  EXPECT_EQ(sxa[1].number, 0);        // missing fields are empty
+  EXPECT_EQ(sxa[1].powerSupply, "");
 }
 
 TEST_F(SideFiles, AMissingFileClearsTheCurrentsFlag) {
