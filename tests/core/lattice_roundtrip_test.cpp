@@ -307,41 +307,56 @@ TEST_P(RoundTripLoss, IsLostAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(NotWritten, RoundTripLoss, ::testing::ValuesIn(kLosses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The reference lattices: read, written, read again. The second reading equals the first
-// within the written precision, expands to the same positions, and is written identically.
+// A lattice file read, written, read again: the second reading equals the first within the
+// written precision, expands to the same positions, and is written identically.
+void ExpectFileSurvives(const fs::path& path) {
+  SCOPED_TRACE(path.filename().string());
+  LatticeModel first;
+  MessageLog log;
+  CollectingLogSink sink;
+  log.SetSink(&sink);
+  ASSERT_TRUE(ReadLatticeFile(path, first, log));
+  const Reread second = WriteAndRead(first);
+  ExpectSameLattice(first, second);
+  EXPECT_EQ(Lower(GenerateLatticeText(second.model, LatticeFormat::kZan)), second.text);
+
+  LatticeModel expandedFirst = first;
+  LatticeModel expandedSecond = second.model;
+  expandedFirst.activeSegment = expandedSecond.activeSegment = " ";  // the last segment
+  ASSERT_TRUE(ExpandLattice(expandedFirst, log));
+  ASSERT_TRUE(ExpandLattice(expandedSecond, log));
+  ASSERT_EQ(expandedFirst.LatticeCount(), expandedSecond.LatticeCount());
+  EXPECT_EQ(expandedFirst.glob.periods, expandedSecond.glob.periods);
+  for (int p = 1; p <= expandedFirst.LatticeCount(); ++p) {
+    const LatticeEntry& a = expandedFirst.lattice[static_cast<size_t>(p)];
+    const LatticeEntry& b = expandedSecond.lattice[static_cast<size_t>(p)];
+    ASSERT_EQ(a.name, b.name) << "position " << p;
+    EXPECT_EQ(a.orientation, b.orientation);
+    // Each length moves by at most 5e-7 m when written: the sum over the positions.
+    EXPECT_NEAR(a.s, b.s, 5e-7 * p) << "position " << p;
+  }
+}
+
+std::vector<fs::path> LatticeFilesIn(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() == ".zan") files.push_back(entry.path());
+  }
+  return files;
+}
+
 TEST(RoundTrip, ReferenceLattices) {
   const fs::path dir = fs::path(ZAN_SHARED_DIR) / "lattices";
   if (!fs::is_directory(dir)) GTEST_SKIP() << "no reference lattices in " << dir;
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() != ".zan") continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    ++files;
-    LatticeModel first;
-    MessageLog log;
-    CollectingLogSink sink;
-    log.SetSink(&sink);
-    ASSERT_TRUE(ReadLatticeFile(entry.path(), first, log));
-    const Reread second = WriteAndRead(first);
-    ExpectSameLattice(first, second);
-    EXPECT_EQ(Lower(GenerateLatticeText(second.model, LatticeFormat::kZan)), second.text);
+  const std::vector<fs::path> files = LatticeFilesIn(dir);
+  EXPECT_FALSE(files.empty());
+  for (const fs::path& file : files) ExpectFileSurvives(file);
+}
 
-    LatticeModel expandedFirst = first;
-    LatticeModel expandedSecond = second.model;
-    ASSERT_TRUE(ExpandLattice(expandedFirst, log));
-    ASSERT_TRUE(ExpandLattice(expandedSecond, log));
-    ASSERT_EQ(expandedFirst.LatticeCount(), expandedSecond.LatticeCount());
-    EXPECT_EQ(expandedFirst.glob.periods, expandedSecond.glob.periods);
-    for (int p = 1; p <= expandedFirst.LatticeCount(); ++p) {
-      const LatticeEntry& a = expandedFirst.lattice[static_cast<size_t>(p)];
-      const LatticeEntry& b = expandedSecond.lattice[static_cast<size_t>(p)];
-      ASSERT_EQ(a.name, b.name) << "position " << p;
-      EXPECT_EQ(a.orientation, b.orientation);
-      // Each length moves by at most 5e-7 m when written: the sum over the positions.
-      EXPECT_NEAR(a.s, b.s, 5e-7 * p) << "position " << p;
-    }
-  }
-  EXPECT_GE(files, 1);
+TEST(RoundTrip, ExampleLattices) {
+  const std::vector<fs::path> files = LatticeFilesIn(fs::path(ZAN_SOURCE_DIR) / "examples");
+  EXPECT_FALSE(files.empty());
+  for (const fs::path& file : files) ExpectFileSurvives(file);
 }
 
 }  // namespace

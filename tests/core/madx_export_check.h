@@ -167,12 +167,17 @@ inline void ExpectValidMadxExport(const LatticeModel& model) {
   ASSERT_EQ(positions.size(), static_cast<size_t>(expanded.LatticeCount()));
   for (int p = 1; p <= expanded.LatticeCount(); ++p) {
     const LatticeEntry& entry = expanded.lattice[static_cast<size_t>(p)];
-    const int def = ElementIndex(model.definedElements, entry.name);
-    ASSERT_GE(def, 0) << entry.name;
+    // The expansion gives each monitor MON and corrector CH, CV a name of its own.
+    const Element& used = expanded.latticeElements[static_cast<size_t>(entry.element)];
+    const std::string name = !used.instance           ? entry.name
+                             : used.kind == kMonitor  ? "MON"
+                             : used.kind == kHCorrector ? "CH"
+                                                        : "CV";
+    const int def = ElementIndex(model.definedElements, name);
+    ASSERT_GE(def, 0) << name;
     const bool mirrored =
         entry.orientation < 0 && IsAsymmetricBend(model.definedElements[static_cast<size_t>(def)]);
-    EXPECT_EQ(positions[static_cast<size_t>(p - 1)],
-              (mirrored ? "i_" : "") + LowerCase(entry.name))
+    EXPECT_EQ(positions[static_cast<size_t>(p - 1)], (mirrored ? "i_" : "") + LowerCase(name))
         << "position " << p;
   }
 }

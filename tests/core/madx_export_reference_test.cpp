@@ -1,4 +1,4 @@
-// The MAD-X export of every reference lattice: well-formed input of the MAD-X subset, every
+// The MAD-X export of every reference and example lattice: well-formed input of the MAD-X subset, every
 // element with ZAN's parameters in MAD-X units, the same beam line as ZAN's expansion.
 #include <gtest/gtest.h>
 
@@ -12,9 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(MadxExport, ReferenceLattices) {
-  const fs::path dir = fs::path(ZAN_SHARED_DIR) / "lattices";
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no reference lattices in " << dir;
+void ExpectValidExportOf(const fs::path& dir) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".zan") continue;
@@ -27,6 +25,14 @@ TEST(MadxExport, ReferenceLattices) {
   }
   EXPECT_GE(files, 1);
 }
+
+TEST(MadxExport, ReferenceLattices) {
+  const fs::path dir = fs::path(ZAN_SHARED_DIR) / "lattices";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no reference lattices in " << dir;
+  ExpectValidExportOf(dir);
+}
+
+TEST(MadxExport, ExampleLattices) { ExpectValidExportOf(fs::path(ZAN_SOURCE_DIR) / "examples"); }
 
 }  // namespace
 }  // namespace zan
