@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/expansion.h"
+#include "core/lattice_reader.h"
 #include "optics/apply_element.h"
 #include "optics/closed_orbit.h"
 #include "optics/optics_run.h"
@@ -57,6 +58,27 @@ void BM_OpticsRunTenThousandPositions(benchmark::State& state) {
   PeriodicRun(state, model, state.range(0) != 0);
 }
 BENCHMARK(BM_OpticsRunTenThousandPositions)->Arg(0)->Arg(1)->ArgName("nonlinear")->Unit(benchmark::kMillisecond);
+
+// The shared reference rings (skipped when ZAN_SHARED_DIR is absent), with sextupole kicks on.
+void BM_OpticsRunReferenceRing(benchmark::State& state, const std::string& name) {
+  const std::filesystem::path path =
+      std::filesystem::path(ZAN_SHARED_DIR) / "lattices" / (name + ".zan");
+  LatticeModel model;
+  MessageLog log;
+  CollectingLogSink sink;
+  log.SetSink(&sink);
+  if (!std::filesystem::exists(path) || !ReadLatticeFile(path, model, log) ||
+      !ExpandLattice(model, log)) {
+    state.SkipWithError(("reference lattice not found: " + path.string()).c_str());
+    return;
+  }
+  PeriodicRun(state, model, true);
+}
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, dba, std::string("dba"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, fodo10, std::string("fodo10"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, fodo20, std::string("fodo20"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, hmba, std::string("hmba"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, thomx, std::string("thomx"))->Unit(benchmark::kMicrosecond);
 
 // One pass with flags 1, the cost of a one-turn matrix.
 void BM_OnePassOpticsOnly(benchmark::State& state) {
