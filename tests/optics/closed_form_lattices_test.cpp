@@ -182,6 +182,24 @@ LatticeModel FodoRing(double quadLength = 0.2) {
   return b.Model();
 }
 
+// Isomagnetic ring of pure sector bends (FODO focusing): I2 = 2 pi/rho, I3 = 2 pi/rho^2, and
+// without gradients or edges I4 = I1/rho^2, so Jx = 1 - alpha_c C/(2 pi rho) lies below 1.
+TEST(IsomagneticRing, SectorBendsWithoutGradient) {
+  LatticeModel model = FodoRing();
+  const double rho = 1.8 / (2 * kPi / 16);
+  const OpticsSession session = RunPeriodic(model);
+  const LatticeSummary& s = session.table.summaries[0];
+  ASSERT_TRUE(s.solved);
+  constexpr double kRel = 1e-13;  // sums of 16 equal terms
+  EXPECT_NEAR(s.i2, 2 * kPi / rho, kRel * s.i2);
+  EXPECT_NEAR(s.i3, 2 * kPi / (rho * rho), kRel * s.i3);
+  EXPECT_NEAR(s.i4, s.i1 / (rho * rho), 1e-12 * s.i4);
+  EXPECT_NEAR(s.jx, 1 - s.alphaC * s.length / (2 * kPi * rho), 1e-12);
+  EXPECT_LT(s.jx, 1.0);
+  EXPECT_GT(s.jx, 0.0);
+  EXPECT_NEAR(s.je, 3 - s.jx, 1e-14);
+}
+
 // A quadrupole displaced by dx kicks the orbit by k L dx; the closed orbit is
 // x(s) = theta sqrt(beta beta_q) cos(|mu - mu_q| - pi Q) / (2 sin(pi Q)).
 TEST(ClosedOrbit, SingleDisplacedQuadrupoleGivesTheTextbookOrbit) {
