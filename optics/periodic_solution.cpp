@@ -25,7 +25,7 @@ bool PeriodicDispersion(const Matrix5& m, int o, double& d, double& dp) {
   if (q * r == 0.0) return false;
   dp = (m10 * m04 + (1.0 - m00) * m14) / q;
   d = (m04 + m01 * dp) / (1.0 - m00);
-  return true;
+  return std::isfinite(d) && std::isfinite(dp);  // a matrix from a lost pass is no solution
 }
 
 }  // namespace
@@ -70,6 +70,9 @@ bool PeriodicSolution(LatticeModel& model, const Matrix5& m) {
 
 bool SymmetricSolution(LatticeModel& model, const Matrix5& m) {
   if (m(0, 0) * m(1, 0) == 0.0 || m(2, 2) * m(3, 2) == 0.0) return false;
+  for (const double x : m.a) {
+    if (!std::isfinite(x)) return false;  // a matrix from a lost pass is no solution
+  }
   OpticalFunctions& io = model.glob.initialOptics;
   bool ok = true;
   for (int o = 0; o <= 2; o += 2) {
