@@ -133,6 +133,18 @@ TEST_F(MainWindowSaveTest, ExportsProposeTheirNamesAndWriteWhenConfirmed) {
   EXPECT_FALSE(fs::exists(tmp / "exports" / "zan3_set.ini"));
 }
 
+// Before any file was opened Save as proposes no name (not a bare ".zan"); an export still
+// proposes its suffix.
+TEST_F(MainWindowTest, WithoutALatticeFileSaveAsProposesNoName) {
+  TriggerWithAnswer("Saveas1", std::nullopt);
+  TriggerWithAnswer("tm_bmad", std::nullopt);
+  ASSERT_EQ(dialogs.requests.size(), 2u);
+  EXPECT_EQ(dialogs.requests[0].fileName, "");
+  EXPECT_EQ(dialogs.requests[0].directory, QString::fromStdString(home));
+  EXPECT_EQ(dialogs.requests[1].fileName, QString::fromStdString(home + "_bmad.bmad"));
+  EXPECT_EQ(FileLabel(), "New");
+}
+
 // A file that cannot be created is logged and the lattice keeps its state.
 TEST_F(MainWindowSaveTest, AnExportThatCannotBeWrittenIsLogged) {
   const std::string target = (tmp / "no such directory" / "ring_madx.mad").string();
