@@ -1,16 +1,16 @@
 #include "core/document.h"
 
 #include <optional>
-#include <vector>
 
 #include "core/atomic_file.h"
 #include "core/diag_file.h"
+#include "core/expansion.h"
+#include "core/lattice_reader.h"
 #include "core/paths.h"
 #include "core/paths_recent.h"
 #include "core/paths_session.h"
 #include "core/settings_file.h"
 #include "core/settings_keys.h"
-#include "core/text_file.h"
 
 namespace zan {
 namespace {
@@ -46,35 +46,20 @@ void StartWorkspace(Workspace& workspace, const std::filesystem::path& currentDi
   ReadSettings(workspace.settings, workspace.directories.working, log);
 }
 
-OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name) {
+bool OpenLatticeFile(Workspace& workspace, const std::string& name) {
   MessageLog& log = workspace.log;
-  LatticeModel& model = workspace.lattice;
   log.SetLatticeSink(nullptr);
-
-  std::error_code error;
-  if (!std::filesystem::exists(name, error)) {
-    log.Log(kLogError, "file " + name + " does not exist !");
-    return OpenResult::kMissing;
-  }
-  // Read before anything changes, so that a file that cannot be read leaves all as it was.
-  const std::optional<std::vector<std::string>> lines = ReadTextLines(name);
-  if (!lines) {
-    log.Log(kLogError, "can not read " + name + " !");
-    return OpenResult::kUnreadable;
-  }
-
-  if (EnterLatticeDirectory(workspace.directories, name, workspace.settings, log)) {
-    ShareWorkingDirectory(workspace);
-  }
-
-  model.latticeFileName = name;
-  log.Log(kLogPlain, "Read " + name + ": " + std::to_string(model.definedElements.size()) +
-                         " elements and " + std::to_string(model.segments.size()) + " segments.");
+  // Loaded before anything changes, so that a file that cannot be read leaves all as it was.
+  const std::optional<std::string> text = LoadLatticeText(name, log);
+  if (!text) return false;
+  EnterLatticeDirectory(workspace.directories, name, workspace.settings, log);
+  ShareWorkingDirectory(workspace);  // side files named in the lattice are read from there
+  ReadAndExpandLattice(name, *text, workspace.lattice, log);
   workspace.recent.Use(name);
-  return OpenResult::kOpened;
+  return true;
 }
 
-bool WriteLatticeText(Workspace& workspace, int mode, const std::string& name, std::string_view text) {
+bool WriteLatticeText(Workspace& workspace, LatticeFormat format, const std::string& name, std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -83,7 +68,7 @@ bool WriteLatticeText(Workspace& workspace, int mode, const std::string& name, s
     workspace.log.Log(kLogError, "could not write " + name);
     return false;
   }
-  if (mode == kModeZan) {
+  if (format == LatticeFormat::kZan) {
     SettleInSavedLatticeDirectory(workspace.directories, name, workspace.settings, workspace.log);
     ShareWorkingDirectory(workspace);
     workspace.recent.Use(workspace.lattice.latticeFileName);
@@ -92,6 +77,11 @@ bool WriteLatticeText(Workspace& workspace, int mode, const std::string& name, s
   workspace.log.Log(kLogPlain, "Wrote " + name + ": " + std::to_string(model.definedElements.size()) +
                                    " elements and " + std::to_string(model.segments.size()) + " segments.");
   return true;
+}
+
+bool ChooseActiveSegment(Workspace& workspace, std::string_view segmentName) {
+  workspace.lattice.activeSegment = std::string(segmentName.substr(0, kMaxNameLength));
+  return ExpandLattice(workspace.lattice, workspace.log);
 }
 
 void NewLattice(Workspace& workspace) { ResetLattice(workspace.lattice); }

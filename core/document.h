@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/export_dialect.h"
 #include "core/workspace.h"
 
 namespace zan {
@@ -29,16 +30,13 @@ std::string FileNameStem(std::string_view fileName);
 // `currentDirectory` is the current directory at start.
 void StartWorkspace(Workspace& workspace, const std::filesystem::path& currentDirectory);
 
-enum class OpenResult { kOpened, kMissing, kUnreadable };
-
-// Opens a lattice file: reads it, moves the working directory (and its settings) to the
-// file's directory, reads and expands the lattice, logs what was read and records the file
-// as recently used. A file that does not exist or cannot be read is logged as an error and
-// leaves the current lattice as it was.
-OpenResult OpenLatticeFile(Workspace& workspace, const std::string& name);
-
-// Lattice file formats: ZAN's own and the four exports.
-enum LatticeFileMode : int { kModeZan = 0, kModeTracy = 1, kModeElegant = 2, kModeMadx = 3, kModeBmad = 4 };
+// File > Open: a file that does not exist or cannot be read is logged as an error and leaves
+// the current lattice, directories and settings as they were. Otherwise, when the file lies
+// outside the working directory, the settings are written to the old working directory and
+// read from the file's one, which becomes the working directory; the file is read and its last
+// segment expanded (core/lattice_reader.h), and it is recorded as recently used. Lattice
+// messages go to the main log. Returns whether the file was read.
+bool OpenLatticeFile(Workspace& workspace, const std::string& name);
 
 // Writes a generated lattice text to the file `name`, converted to lower case (the reader
 // upper-cases everything, so the file reads back the same). When the file cannot be written,
@@ -46,7 +44,11 @@ enum LatticeFileMode : int { kModeZan = 0, kModeTracy = 1, kModeElegant = 2, kMo
 // After a file in ZAN's own format the working directory becomes its directory, the settings
 // are written there and the lattice file name is recorded as recently used. Logs what was
 // written.
-bool WriteLatticeText(Workspace& workspace, int mode, const std::string& name, std::string_view text);
+bool WriteLatticeText(Workspace& workspace, LatticeFormat format, const std::string& name, std::string_view text);
+
+// Segment choice: expands the segment of that name (cut to the name length of the model) and
+// returns whether the lattice is valid.
+bool ChooseActiveSegment(Workspace& workspace, std::string_view segmentName);
 
 // File > New: an empty lattice. The file name and the working directory stay, so a later
 // Save writes to the file opened before.

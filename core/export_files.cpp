@@ -34,7 +34,7 @@ std::filesystem::path ProposedFileName(const LatticeModel& model, LatticeFormat 
 bool WriteLatticeFile(Workspace& workspace, LatticeFormat format, const std::string& name) {
   const LineSink trace = [&workspace](std::string_view line) { workspace.diag.WriteLine(line); };
   const std::string text = GenerateLatticeText(workspace.lattice, format, trace);
-  return WriteLatticeText(workspace, static_cast<int>(format), name, text);
+  return WriteLatticeText(workspace, format, name, text);
 }
 
 }  // namespace zan

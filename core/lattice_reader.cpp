@@ -1,7 +1,6 @@
 #include "core/lattice_reader.h"
 
 #include <cmath>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,6 +8,7 @@
 #include "core/expression.h"
 #include "core/format.h"
 #include "core/lattice_reader_elements.h"
+#include "core/paths.h"
 #include "core/side_files.h"
 
 namespace zan {
@@ -310,31 +310,34 @@ void ReadTitleComment(std::string_view text, LatticeModel& model, MessageLog& lo
   if (!model.glob.title.empty()) log.Log(kLogPlain, "\"" + model.glob.title + "\"");
 }
 
-bool ReadLatticeFile(const std::filesystem::path& path, LatticeModel& model, MessageLog& log) {
+std::optional<std::string> LoadLatticeText(const std::filesystem::path& path, MessageLog& log) {
   FileText file = ReadTextFile(path);
-  if (file.status == FileStatus::kMissing) {
-    log.Log(kLogError, "file " + path.string() + " does not exist !");
-    return false;
-  }
-  if (file.status == FileStatus::kUnreadable) {
-    log.Log(kLogError, "can not read " + path.string() + " !");
-    return false;
+  switch (file.status) {
+    case FileStatus::kMissing: log.Log(kLogError, "file " + path.string() + " does not exist !"); return std::nullopt;
+    case FileStatus::kUnreadable: log.Log(kLogError, "can not read " + path.string() + " !"); return std::nullopt;
+    case FileStatus::kOk: break;
   }
   // A byte-order mark written by some editors is not part of the lattice text.
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   if (std::string_view(file.text).starts_with(kUtf8Mark)) file.text.erase(0, kUtf8Mark.size());
+  return std::move(file.text);
+}
 
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  model.latticeFileName = path.string();
-  model.workingDirectory = (ec ? path : absolute).parent_path().string();
-  model.workingDirectory += std::filesystem::path::preferred_separator;
-
-  ReadLattice(file.text, model, log);
+void ReadAndExpandLattice(const std::string& fileName, std::string_view text, LatticeModel& model,
+                          MessageLog& log) {
+  model.latticeFileName = fileName;
+  ReadLattice(text, model, log);
   ExpandLattice(model, log);
-  log.Log(kLogPlain, "Read " + path.string() + ": " + std::to_string(model.definedElements.size()) +
+  log.Log(kLogPlain, "Read " + fileName + ": " + std::to_string(model.definedElements.size()) +
                          " elements and " + std::to_string(model.segments.size()) + " segments.");
-  ReadTitleComment(file.text, model, log);
+  ReadTitleComment(text, model, log);
+}
+
+bool ReadLatticeFile(const std::filesystem::path& path, LatticeModel& model, MessageLog& log) {
+  const std::optional<std::string> text = LoadLatticeText(path, log);
+  if (!text) return false;
+  model.workingDirectory = DirectoryText(DirectoryOf(path));
+  ReadAndExpandLattice(path.string(), *text, model, log);
   return true;
 }
 

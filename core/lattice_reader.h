@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,24 @@ void ReadLattice(std::string_view text, LatticeModel& model, MessageLog& log);
 // the blank after "{com" and the one before "com}", and logs a non-empty title in quotes.
 void ReadTitleComment(std::string_view text, LatticeModel& model, MessageLog& log);
 
-// Reads a lattice file from disk: sets latticeFileName and workingDirectory, reads and expands
-// the lattice (its last segment), logs "Read NAME: n elements and m segments." and applies the
-// title comment. A missing or unreadable file is logged and leaves the model unchanged;
-// returns false then.
+// Reading a lattice file takes two steps, shared by the main window (which moves the working
+// directory and its settings in between) and the command-line program (ReadLatticeFile):
+
+// Step 1: the whole text of the file, without a leading UTF-8 byte-order mark. A file that does
+// not exist or cannot be read is logged as an error ("file NAME does not exist !", "can not
+// read NAME !") and gives nothing; nothing else changes then.
+std::optional<std::string> LoadLatticeText(const std::filesystem::path& path, MessageLog& log);
+
+// Step 2: the loaded text of the file `fileName` becomes the lattice. latticeFileName is set,
+// the text read (side files relative to model.workingDirectory, which the caller has set) and
+// its last segment expanded; then "Read NAME: n elements and m segments." is logged and the
+// title comment applied.
+void ReadAndExpandLattice(const std::string& fileName, std::string_view text, LatticeModel& model,
+                          MessageLog& log);
+
+// Both steps for a file from disk, with the file's directory as model.workingDirectory; the
+// settings stay where they are. Returns false when the file cannot be loaded (the model is
+// unchanged then).
 bool ReadLatticeFile(const std::filesystem::path& path, LatticeModel& model, MessageLog& log);
 
 }  // namespace zan

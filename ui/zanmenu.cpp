@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include "core/document.h"
+#include "core/export_files.h"
+#include "core/lattice_listing.h"
 
 namespace zan {
 namespace {
@@ -64,8 +66,12 @@ void TMenu::BuildControls() {
   comboSeg_->setObjectName(QStringLiteral("comboSeg"));
   comboSeg_->setPlaceholderText(QStringLiteral("none"));
   comboSeg_->setMinimumContentsLength(16);
+  // Only a choice by the user changes the segment, not the refill after an open.
+  connect(comboSeg_, &QComboBox::activated, this, &TMenu::comboSegChange);
   grid->addWidget(comboSeg_, 1, 1, 1, 2);
-  grid->addWidget(MakeButton(central, "butlatsh", "Show Lattice"), 1, 3);
+  QPushButton* showLattice = MakeButton(central, "butlatsh", "Show Lattice");
+  connect(showLattice, &QPushButton::clicked, this, &TMenu::butlatshClick);
+  grid->addWidget(showLattice, 1, 3);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(MakeButton(central, "ButEdit", "Editor"));
@@ -109,13 +115,22 @@ void TMenu::BuildMenus() {
   lastUsed_->setObjectName(QStringLiteral("L1"));
   lastUsed_->menuAction()->setObjectName(QStringLiteral("L1"));
   ShowRecentFiles();
-  AddEntry(file, "Save1", "Save");
-  AddEntry(file, "Saveas1", "Save as...");
+  connect(AddEntry(file, "Save1", "Save"), &QAction::triggered, this, &TMenu::Save1Click);
+  connect(AddEntry(file, "Saveas1", "Save as..."), &QAction::triggered, this, &TMenu::Saveas1Click);
   file->addSeparator();
-  AddEntry(file, "tm_tracy", "Export to Tracy-2...");
-  AddEntry(file, "tm_ele", "Export to elegant...");
-  AddEntry(file, "tm_mad", "Export to MAD-X...");
-  AddEntry(file, "tm_bmad", "Export to BMAD...");
+  struct ExportEntry {
+    const char* objectName;
+    const char* caption;
+    LatticeFormat format;
+  };
+  for (const ExportEntry& entry : {ExportEntry{"tm_tracy", "Export to Tracy-2...", LatticeFormat::kTracy2},
+                                   ExportEntry{"tm_ele", "Export to elegant...", LatticeFormat::kElegant},
+                                   ExportEntry{"tm_mad", "Export to MAD-X...", LatticeFormat::kMadX},
+                                   ExportEntry{"tm_bmad", "Export to BMAD...", LatticeFormat::kBmad}}) {
+    const LatticeFormat format = entry.format;
+    connect(AddEntry(file, entry.objectName, entry.caption), &QAction::triggered, this,
+            [this, format] { ExportClick(format); });
+  }
   file->addSeparator();
   connect(AddEntry(file, "Exit1", "Exit"), &QAction::triggered, this, &TMenu::Exit1Click);
 
@@ -203,13 +218,59 @@ void TMenu::Open1Click() {
 }
 
 void TMenu::OpenLatticeFile(const QString& name) {
-  if (zan::OpenLatticeFile(workspace_, name.toStdString()) == OpenResult::kOpened) {
-    labFileName_->setText(ToQt(ShownFileName(workspace_.lattice.latticeFileName)));
+  if (zan::OpenLatticeFile(workspace_, name.toStdString())) {
+    ShowFileName();
     RefillSegments();
     ShowRecentFiles();
   }
   UpdateMainControls();
 }
+
+std::optional<QString> TMenu::AskSaveFileName(LatticeFormat format) {
+  const LatticeFileType& type = FileTypeOf(format);
+  const LatticeModel& model = workspace_.lattice;
+  FileDialogRequest request;
+  request.directory = ToQt(model.workingDirectory);
+  // Without a lattice file name Save as proposes nothing rather than a bare ".zan".
+  if (!FileNameStem(model.latticeFileName).empty() || !type.nameSuffix.empty()) {
+    request.fileName = ToQt(ProposedFileName(model, format).string());
+  }
+  request.filter = ToQt(type.dialogFilter);
+  request.defaultSuffix = ToQt(type.extension);
+  return dialogs_.SaveFileName(this, request);
+}
+
+void TMenu::Save1Click() {
+  WriteLatticeFile(workspace_, LatticeFormat::kZan, workspace_.lattice.latticeFileName);
+  ShowRecentFiles();
+}
+
+void TMenu::Saveas1Click() {
+  const std::optional<QString> name = AskSaveFileName(LatticeFormat::kZan);
+  if (!name) return;
+  workspace_.lattice.latticeFileName = name->toStdString();
+  WriteLatticeFile(workspace_, LatticeFormat::kZan, workspace_.lattice.latticeFileName);
+  ShowFileName();
+  ShowRecentFiles();
+}
+
+void TMenu::ExportClick(LatticeFormat format) {
+  if (const std::optional<QString> name = AskSaveFileName(format)) {
+    WriteLatticeFile(workspace_, format, name->toStdString());
+  }
+}
+
+void TMenu::comboSegChange(int index) {
+  ChooseActiveSegment(workspace_, comboSeg_->itemText(index).toStdString());
+  UpdateMainControls();
+}
+
+void TMenu::butlatshClick() {
+  logSink_->Clear();
+  ListLattice(workspace_.lattice, workspace_.log);
+}
+
+void TMenu::ShowFileName() { labFileName_->setText(ToQt(ShownFileName(workspace_.lattice.latticeFileName))); }
 
 // One "Last Used" entry per recently used file, captioned with its full name; the submenu
 // only grows, and is shown once it has an entry.

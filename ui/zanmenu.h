@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/export_dialect.h"
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/log_window.h"
@@ -53,7 +55,15 @@ class TMenu : public QMainWindow {
 
   void New1Click();
   void Open1Click();
+  void Save1Click();
+  void Saveas1Click();
+  void ExportClick(LatticeFormat format);
   void Exit1Click();
+  void comboSegChange(int index);
+  void butlatshClick();
+  // The save dialog of a format, pre-filled with the name proposed for it.
+  std::optional<QString> AskSaveFileName(LatticeFormat format);
+  void ShowFileName();
   void RefillSegments();
   void ShowRecentFiles();
 

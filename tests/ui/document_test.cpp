@@ -73,13 +73,12 @@ TEST_F(DocumentTest, FileThatCannotBeOpenedLeavesTheLatticeAsItWas) {
 
   struct Case {
     std::string name;
-    OpenResult result;
     std::string line;
   };
-  for (const Case& c : {Case{missing, OpenResult::kMissing, " ERROR file " + missing + " does not exist !"},
-                        Case{directory, OpenResult::kUnreadable, " ERROR can not read " + directory + " !"}}) {
+  for (const Case& c : {Case{missing, " ERROR file " + missing + " does not exist !"},
+                        Case{directory, " ERROR can not read " + directory + " !"}}) {
     sink.lines.clear();
-    EXPECT_EQ(OpenLatticeFile(workspace, c.name), c.result);
+    EXPECT_FALSE(OpenLatticeFile(workspace, c.name));
     EXPECT_EQ(sink.lines, std::vector<std::string>{c.line});
     ASSERT_EQ(model.definedElements.size(), 1u);
     EXPECT_EQ(model.definedElements[0].name, "QF");
@@ -99,7 +98,7 @@ TEST_F(DocumentTest, OpeningInAnotherDirectoryMovesTheSettings) {
   workspace.settings.SetSetting("optic/height", 480);
 
   const std::string name = (tmp / "other" / "ring.zan").string();
-  ASSERT_EQ(OpenLatticeFile(workspace, name), OpenResult::kOpened);
+  ASSERT_TRUE(OpenLatticeFile(workspace, name));
   EXPECT_NE(ReadText(tmp / "zan3_set.ini").find(">optic/height<  480"), std::string::npos);
   EXPECT_EQ(workspace.settings.GetSetting("optic/width"), 640.0);
   EXPECT_EQ(workspace.settings.GetSetting("optic/height"), 480.0) << "not in the new file: kept";
@@ -110,7 +109,7 @@ TEST_F(DocumentTest, OpeningInAnotherDirectoryMovesTheSettings) {
   // Opening again from the same directory neither writes nor reads settings.
   fs::remove(tmp / "other" / "zan3_set.ini");
   sink.lines.clear();
-  ASSERT_EQ(OpenLatticeFile(workspace, name), OpenResult::kOpened);
+  ASSERT_TRUE(OpenLatticeFile(workspace, name));
   EXPECT_FALSE(fs::exists(tmp / "other" / "zan3_set.ini"));
 }
 
@@ -132,7 +131,7 @@ TEST_F(DocumentTest, WritingInOwnFormatMovesToTheFileDirectory) {
   workspace.lattice.latticeFileName = name;
   workspace.lattice.segments.emplace_back().name = "RING";
   sink.lines.clear();
-  ASSERT_TRUE(WriteLatticeText(workspace, kModeZan, name, "{ Ring.zan }\r\nQF: QUADRUPOLE, L = 0.2;\r\n"));
+  ASSERT_TRUE(WriteLatticeText(workspace, LatticeFormat::kZan, name, "{ Ring.zan }\r\nQF: QUADRUPOLE, L = 0.2;\r\n"));
   EXPECT_EQ(ReadText(name), "{ ring.zan }\r\nqf: quadrupole, l = 0.2;\r\n");
   EXPECT_EQ(workspace.lattice.workingDirectory, home + "saved/");
   EXPECT_TRUE(fs::is_regular_file(tmp / "saved" / "zan3_set.ini"));
@@ -143,7 +142,7 @@ TEST_F(DocumentTest, WritingInOwnFormatMovesToTheFileDirectory) {
 TEST_F(DocumentTest, AnExportKeepsDirectoryAndRecentFiles) {
   fs::create_directory(tmp / "exports");
   const std::string name = (tmp / "exports" / "ring_madx.mad").string();
-  ASSERT_TRUE(WriteLatticeText(workspace, kModeMadx, name, "USE, SEQUENCE = RING;"));
+  ASSERT_TRUE(WriteLatticeText(workspace, LatticeFormat::kMadX, name, "USE, SEQUENCE = RING;"));
   EXPECT_EQ(ReadText(name), "use, sequence = ring;");
   EXPECT_EQ(workspace.lattice.workingDirectory, home);
   EXPECT_TRUE(workspace.recent.Empty());
@@ -153,7 +152,7 @@ TEST_F(DocumentTest, AnExportKeepsDirectoryAndRecentFiles) {
 TEST_F(DocumentTest, AFileThatCannotBeWrittenIsLoggedAndChangesNothing) {
   const std::string name = (tmp / "no such directory" / "ring.zan").string();
   sink.lines.clear();
-  EXPECT_FALSE(WriteLatticeText(workspace, kModeZan, name, "RING: D;"));
+  EXPECT_FALSE(WriteLatticeText(workspace, LatticeFormat::kZan, name, "RING: D;"));
   EXPECT_EQ(sink.lines, std::vector<std::string>{" ERROR could not write " + name});
   EXPECT_EQ(workspace.lattice.workingDirectory, home);
   EXPECT_TRUE(workspace.recent.Empty());

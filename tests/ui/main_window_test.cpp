@@ -1,72 +1,17 @@
-#include "ui/zanmenu.h"
+// The main window's components, menus, enabling rule, "Last Used" list and exit steps.
+#include "tests/ui/main_window_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QComboBox>
-#include <QLabel>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
-#include <memory>
+#include <algorithm>
+#include <vector>
 
-#include "core/document.h"
-#include "core/paths.h"
-#include "tests/core/temp_dir.h"
-#include "tests/ui/fake_file_dialogs.h"
-
-namespace zan {
+namespace zan::test {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
-
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home = DirectoryText(tmp.path());
-    StartWorkspace(workspace, tmp.path());
-    window = std::make_unique<TMenu>(workspace, dialogs);
-  }
-
-  template <typename T>
-  T* Find(const char* objectName) {
-    T* found = window->findChild<T*>(QString::fromLatin1(objectName));
-    EXPECT_NE(found, nullptr) << objectName;
-    return found;
-  }
-  QStringList LogLines() { return Find<QPlainTextEdit>("errlog")->toPlainText().split('\n'); }
-  // Enabled state of a button or menu entry.
-  bool Enabled(const char* objectName) {
-    if (auto* action = window->findChild<QAction*>(QString::fromLatin1(objectName))) return action->isEnabled();
-    return Find<QWidget>(objectName)->isEnabled();
-  }
-  void RegisterEveryToolWindow() {
-    for (const MainControl& control : MainControls()) {
-      if (control.window != ToolWindow::kNone) window->SetToolWindowOpener(control.window, [] {});
-    }
-  }
-
-  // Opens a file through File > Open as a user does.
-  void OpenThroughDialog(const std::string& name) {
-    dialogs.answers.push_back(QString::fromStdString(name));
-    Find<QAction>("Open1")->trigger();
-  }
-  QStringList LastUsedCaptions() {
-    QStringList captions;
-    for (QAction* entry : Find<QMenu>("L1")->actions()) captions << entry->text();
-    return captions;
-  }
-
-  TempDir tmp;
-  std::string home;
-  Workspace workspace;
-  test::FakeFileDialogs dialogs;
-  std::unique_ptr<TMenu> window;
-};
 
 TEST_F(MainWindowTest, StartUpLogBeginsWithTheHeldWelcomeAndEndsWithCompletion) {
   const QStringList lines = LogLines();
@@ -204,33 +149,9 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheWorkingDirectory) {
             "ZAN File (*.zan)|*.zan|TRACY Lattice File (*.lat)|*.lat|MAD Input File (*.mad)|*.mad");
 }
 
-TEST_F(MainWindowTest, MissingFileIsLoggedAndChangesNothing) {
-  workspace.lattice.segments.emplace_back().name = "RING";
-  const QString missing = QString::fromStdString(home + "missing.zan");
-  dialogs.answers.push_back(missing);
-  Find<QAction>("Open1")->trigger();
-  EXPECT_EQ(LogLines().back(), " ERROR file " + missing + " does not exist !");
-  EXPECT_EQ(Find<QLabel>("LabFileName")->text(), "New");
-  EXPECT_EQ(workspace.lattice.segments.size(), 1u);
-}
-
-TEST_F(MainWindowTest, NewClearsTheLatticeAndTheSegmentBox) {
-  workspace.lattice.segments.emplace_back().name = "RING";
-  workspace.lattice.flags.latticeValid = true;
-  workspace.lattice.latticeFileName = home + "ring.zan";
-  RegisterEveryToolWindow();
-  Find<QComboBox>("comboSeg")->addItem("RING");
-  Find<QAction>("New1")->trigger();
-  EXPECT_TRUE(workspace.lattice.segments.empty());
-  EXPECT_EQ(Find<QLabel>("LabFileName")->text(), "New");
-  EXPECT_EQ(Find<QComboBox>("comboSeg")->count(), 0);
-  EXPECT_EQ(Find<QComboBox>("comboSeg")->placeholderText(), "select!");
-  EXPECT_FALSE(Enabled("ButOp"));
-  EXPECT_EQ(workspace.lattice.latticeFileName, home + "ring.zan");
-}
-
 // At most five files, most recent first; a sixth pushes the oldest out, and choosing an entry
-// reopens it and moves it to the top without changing the length.
+// reopens it and moves it to the top without changing the length. An entry whose file was
+// deleted since only logs the error.
 TEST_F(MainWindowTest, LastUsedKeepsFiveFilesMostRecentFirst) {
   std::vector<QString> names;
   for (int i = 1; i <= 6; ++i) {
@@ -239,12 +160,23 @@ TEST_F(MainWindowTest, LastUsedKeepsFiveFilesMostRecentFirst) {
     names.push_back(QString::fromStdString(file.string()));
     OpenThroughDialog(file.string());
     EXPECT_TRUE(Find<QAction>("L1")->isVisible());
+    EXPECT_EQ(LastUsedCaptions().size(), std::min(i, 5));
   }
   EXPECT_EQ(LastUsedCaptions(), (QStringList{names[5], names[4], names[3], names[2], names[1]}));
 
   Find<QMenu>("L1")->actions()[2]->trigger();
   EXPECT_EQ(workspace.lattice.latticeFileName, names[3].toStdString());
-  EXPECT_EQ(LastUsedCaptions(), (QStringList{names[3], names[5], names[4], names[2], names[1]}));
+  const QStringList reordered{names[3], names[5], names[4], names[2], names[1]};
+  EXPECT_EQ(LastUsedCaptions(), reordered);
+
+  Find<QMenu>("L1")->actions()[0]->trigger();
+  EXPECT_EQ(LastUsedCaptions(), reordered) << "the top entry reopened stays on top";
+
+  fs::remove(names[4].toStdString());
+  Find<QMenu>("L1")->actions()[2]->trigger();
+  EXPECT_EQ(LogLines().back(), " ERROR file " + names[4] + " does not exist !");
+  EXPECT_EQ(LastUsedCaptions(), reordered);
+  EXPECT_EQ(workspace.lattice.latticeFileName, names[3].toStdString());
 }
 
 // A "&" in a file name is shown as such and the entry opens the file of that name.
@@ -267,7 +199,7 @@ TEST(MainWindowStart, PathFileEntriesAppearUnderLastUsed) {
   WriteText(tmp / "zan3_path.ini", (tmp / "deleted.zan").string() + "\n" + kept + "\n");
   Workspace workspace;
   StartWorkspace(workspace, tmp.path());
-  test::FakeFileDialogs dialogs;
+  FakeFileDialogs dialogs;
   TMenu window(workspace, dialogs);
   auto* lastUsed = window.findChild<QMenu*>("L1");
   ASSERT_NE(lastUsed, nullptr);
@@ -303,4 +235,4 @@ TEST(FileDialogFilters, DescriptionsBecomeQtNameFilters) {
 }
 
 }  // namespace
-}  // namespace zan
+}  // namespace zan::test
