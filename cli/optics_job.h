@@ -1,0 +1,52 @@
+// The options every optics-based zan command shares (--segment, --start, --dpp, --momentum,
+// --nonlinear, --range, --resolution), and the steps that read a lattice and run its optics.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/zan_cli.h"
+#include "core/workspace.h"
+#include "optics/fine_sampling.h"
+#include "optics/optics_run.h"
+
+namespace zan::cli {
+
+struct OpticsJob {
+  std::string latticeFile;
+  std::string segment;          // empty: the last segment of the file
+  std::string start = "periodic";  // periodic | symmetric | initial | final | marker:NAME
+  double dppPercent = 0.0;      // momentum deviation of a single off-momentum run
+  std::optional<double> momentumPercent;  // momentum mode: columns at 0, -d, +d
+  bool nonlinear = false;       // sextupole and multipole kicks on
+  std::optional<double> sMin, sMax;  // plot range, default the whole lattice
+  std::optional<double> resolution;  // fine-sampling step [m]
+};
+
+// The option specifications of OpticsJob, to add to a command's own options.
+std::vector<OptionSpec> OpticsJobOptions();
+// The lines of a usage text that describe those options.
+std::string OpticsJobUsage();
+
+// Reads the options; on a bad value returns nothing and sets `error`.
+std::optional<OpticsJob> ParseOpticsJob(const ParsedArgs& args, std::string& error);
+
+// Reads and expands the lattice file (and the chosen segment). Lattice messages go to the
+// workspace log. Returns false, with a message on io.err, when the file cannot be read, the
+// lattice has errors or does not expand.
+bool LoadLattice(Workspace& workspace, const std::string& latticeFile, const std::string& segment,
+                 Streams io);
+
+// Runs the optics of a loaded lattice as the job says. Returns false, with a message on io.err,
+// for an unknown start choice; a failed periodic or symmetric solution is reported on io.err
+// but the optics are still tabulated from the start values (returns true then, `report` says
+// which column failed).
+bool RunOpticsJob(Workspace& workspace, OpticsSession& session, const OpticsJob& job,
+                  OpticsRunReport& report, Streams io);
+
+// The fine-sampling range and step of the job for a lattice of circumference `length`:
+// the whole lattice and length/2000 unless given.
+FineSamplingOptions SamplingOf(const OpticsJob& job, double length);
+
+}  // namespace zan::cli
