@@ -263,4 +263,21 @@ std::vector<std::string> ListingForm(const LatticeModel& model) {
   return lines;
 }
 
+std::vector<PrintedText> ListingPrintout(const std::vector<std::string>& lines, std::string_view fileName) {
+  constexpr double kLeftMm = 20.0;
+  constexpr double kTopMm = 15.0;
+  constexpr int kFirstLineSlot = 2;  // the slots of a page's lines are 2..62, 4 mm apart
+  std::vector<PrintedText> printout;
+  for (std::size_t first = 0; first < lines.size(); first += kListingLinesPerPage) {
+    const int page = static_cast<int>(first / kListingLinesPerPage) + 1;
+    printout.push_back({page, kLeftMm, kTopMm, true, std::string(fileName) + "   page " + std::to_string(page)});
+    const std::size_t last = std::min(lines.size(), first + kListingLinesPerPage);
+    for (std::size_t i = first; i < last; ++i) {
+      const int slot = kFirstLineSlot + static_cast<int>(i - first);
+      printout.push_back({page, kLeftMm, kTopMm + slot * kListingFontHeightMm, false, lines[i]});
+    }
+  }
+  return printout;
+}
+
 }  // namespace zan

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/lattice_model.h"
@@ -17,5 +18,22 @@ inline constexpr std::size_t kListingWidth = 78;
 // The lines of the listing form. A "blank line" of the form holds one blank, so that every
 // line prints something.
 std::vector<std::string> ListingForm(const LatticeModel& model);
+
+// The printed listing: pages of a bold header line (file name + "   page " + number) and 61
+// listing lines, in a fixed-pitch font 4 mm high. Positions in mm from the page's top left
+// corner to the top of the text.
+inline constexpr int kListingLinesPerPage = 61;
+inline constexpr double kListingFontHeightMm = 4.0;
+
+struct PrintedText {
+  int page;       // from 1
+  double xMm;
+  double yMm;
+  bool bold;
+  std::string text;
+};
+
+// Every text of the printout in page order; nothing at all for an empty listing.
+std::vector<PrintedText> ListingPrintout(const std::vector<std::string>& lines, std::string_view fileName);
 
 }  // namespace zan

@@ -262,5 +262,37 @@ TEST(ListingForm, SegmentWrapKeepsToTheWidth) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "S               : QUADRUPOLE01;"), lines.end());
 }
 
+// 61 lines per page under a bold header; the slots of a page are 2..62, 4 mm apart, below a
+// header 15 mm from the top, 20 mm from the left.
+TEST(ListingPrintout, PagesOf61LinesUnderAHeader) {
+  Lines lines;
+  for (int i = 1; i <= 125; ++i) lines.push_back("line " + std::to_string(i));
+  const std::vector<PrintedText> printout = ListingPrintout(lines, "/tmp/ring.zan");
+  ASSERT_EQ(printout.size(), 3u + 125u);
+  struct Expected {
+    std::size_t at;
+    int page;
+    double y;
+    bool bold;
+    const char* text;
+  };
+  for (const Expected& e : {Expected{0, 1, 15.0, true, "/tmp/ring.zan   page 1"},
+                            Expected{1, 1, 23.0, false, "line 1"},
+                            Expected{61, 1, 263.0, false, "line 61"},
+                            Expected{62, 2, 15.0, true, "/tmp/ring.zan   page 2"},
+                            Expected{63, 2, 23.0, false, "line 62"},
+                            Expected{124, 3, 15.0, true, "/tmp/ring.zan   page 3"},
+                            Expected{127, 3, 31.0, false, "line 125"}}) {
+    const PrintedText& p = printout[e.at];
+    EXPECT_EQ(p.page, e.page) << e.text;
+    EXPECT_EQ(p.xMm, 20.0) << e.text;
+    EXPECT_EQ(p.yMm, e.y) << e.text;
+    EXPECT_EQ(p.bold, e.bold) << e.text;
+    EXPECT_EQ(p.text, e.text);
+  }
+}
+
+TEST(ListingPrintout, EmptyListingPrintsNothing) { EXPECT_TRUE(ListingPrintout({}, "ring.zan").empty()); }
+
 }  // namespace
 }  // namespace zan
