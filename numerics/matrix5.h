@@ -1,9 +1,12 @@
 // Fixed-size linear algebra on the phase-space vector (x [m], x' [rad], y [m], y' [rad], dp/p).
 // A Matrix5 is row-major; for transfer maps row 4 is (0,0,0,0,1) and column 4 carries
 // the dispersion terms. Uncoupled maps fill only the two 2x2 blocks and column 4.
+// The operations (products, the uncoupled products, TransformBeta) are in matrix5_ops.h,
+// LU decomposition and inversion in lu.h.
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace zan {
 
