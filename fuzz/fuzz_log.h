@@ -1,0 +1,13 @@
+// A message log for fuzz targets: every line is built as in normal use, then dropped.
+#pragma once
+
+#include "core/log.h"
+
+namespace zan {
+
+class DiscardingLogSink : public LogSink {
+ public:
+  void AddLine(const std::string&) override {}
+};
+
+}  // namespace zan
