@@ -50,12 +50,14 @@ class TEditElemSet : public QWidget {
   void ShowElement(const Element& element);
   void ShowVariable(const Variable& variable);
   Element* CurrentElement();
+  Variable* CurrentVariable();
   // Applies the dialog; true when nothing was refused.
   bool Apply();
   bool ApplyElement();
   bool ApplyVariable();
-  void RenameElement(Element& element);
-  void RenameVariable(Variable& variable);
+  // Editor mode: renames when the name field changed; false when the name was refused.
+  bool RenameDefinition(const Element& element);
+  bool RenameVariableTo(const Variable& variable);
   void ShowError(const std::string& text);
   void DoneClick();
   void ApplyClick();
