@@ -206,6 +206,10 @@ struct GlobType {
   int periods = 1;                 // NPER of the active segment
   std::string title;
   OpticalFunctions initialOptics;
+  // Integration settings written into Tracy-2 exports: method, bend and quadrupole slices.
+  int tracyMethod = 0;
+  int tracyBendSlices = 1;
+  int tracyQuadSlices = 1;
 };
 
 struct LatticeEntry {

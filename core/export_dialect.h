@@ -1,0 +1,56 @@
+// The five lattice text formats ZAN writes: its own lattice file and the input of four other
+// accelerator codes. Everything that differs between them in punctuation, keywords and units
+// is data in one table, read by the generator (core/lattice_writer.h).
+#pragma once
+
+#include <string_view>
+
+namespace zan {
+
+enum class LatticeFormat : int {
+  kZan = 0,       // ZAN's own lattice file (.zan)
+  kTracy2 = 1,    // Tracy-2 (.lat)
+  kElegant = 2,   // elegant (.lat)
+  kMadX = 3,      // MAD-X (.mad)
+  kBmad = 4,      // BMAD (.bmad)
+};
+inline constexpr int kLatticeFormatCount = 5;
+
+// Mode-dependent pieces of the generated text. An empty key means "not written".
+struct Dialect {
+  LatticeFormat format;
+  std::string_view statementEnd;
+  std::string_view continuation;  // inserted where a long line is wrapped
+  std::string_view commentStart;
+  std::string_view commentEnd;
+  std::string_view blankLine;
+  std::string_view quadrupoleKey;
+  std::string_view angleKey;
+  std::string_view gradientKey;
+  std::string_view edge1Key, edge2Key;
+  std::string_view gapKey;
+  double gapFactor;     // gap [m] times this is the written value
+  int gapDecimals;      // decimals of the written gap
+  std::string_view fringeEntranceKey, fringeExitKey, fringeBothKey;
+  std::string_view combinedSextupoleKey;
+  double combinedSextupoleFactor;  // m = B''/(2 B rho) times this
+  std::string_view sextupoleKey;
+  double sextupoleFactor;
+  std::string_view lineStart, lineEnd;  // around the items of a segment
+  bool anglesInRadians;        // else degrees, as the own format stores them
+  bool writesApertures;
+  bool invertsAsymmetricBends; // writes "I_" copies of asymmetric bends and their segments
+  bool commentEndsAtLineBreak; // every line of a comment needs its own comment start
+};
+
+const Dialect& DialectOf(LatticeFormat format);
+
+// The element keyword the target code uses for a kind: "sbend", "ksext", "moni" ..., or the
+// kind's own name ("Drift", "Quadrupole") where the table keeps it.
+std::string_view TypeName(LatticeFormat format, int kind);
+
+// Whether the target code has an element for the kind; the others are exported as drifts
+// (when they have a length) or markers. The own format has every kind.
+bool HasCounterpart(LatticeFormat format, int kind);
+
+}  // namespace zan
