@@ -162,7 +162,7 @@ TEST_F(GridTest, IntegerRowsAreRoundedAndBounded) {
   for (const Case& c : cases) {
     Element e = Make(c.kind, 1.0);
     const std::size_t row = Row(c.kind, c.label);
-    const SetupRow& setup = ElementSetupRows(c.kind)[row];
+    const SetupRow setup = ElementSetupRows(c.kind)[row];
     const double before = setup.get(e);
     const SetupApplied applied = Type(e, c.label, c.text);
     if (c.expected < 0) {

@@ -85,7 +85,7 @@ TEST(ElementSetupRows, DisplayFactors) {
       {kSeptum, "Deflection angle", "deg", 180.0, 3.141592653589793},
   };
   for (const Case& c : cases) {
-    const SetupRow& row = RowOf(ElementSetupRows(c.kind), c.label);
+    const SetupRow row = RowOf(ElementSetupRows(c.kind), c.label);
     EXPECT_EQ(row.unit, c.unit) << c.label;
     // One rounding of a multiplication or division: a relative error of an ulp.
     EXPECT_DOUBLE_EQ(StoredValue(row, c.shown), c.stored) << c.label;
