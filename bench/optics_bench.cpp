@@ -1,0 +1,128 @@
+// The linear optics engine: a whole OpticsRun (periodic solution and tabulation with flags 7)
+// on a ring of 10,000 positions and on the reference rings, one pass with flags 1, and a
+// closed-orbit search with misaligned quadrupoles and sextupole kicks.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/expansion.h"
+#include "core/lattice_reader.h"
+#include "optics/apply_element.h"
+#include "optics/closed_orbit.h"
+#include "optics/optics_run.h"
+#include "optics/propagation.h"
+#include "tests/core/lattice_builder.h"
+
+namespace zan {
+namespace {
+
+// 1000 FODO cells of 10 positions (two bends, two thick sextupoles of 4 slices each).
+LatticeModel TenThousandPositionRing() {
+  LatticeBuilder b;
+  b.model.glob.energy = 3.0;
+  b.Add("QF", kQuadrupole, 0.2).quad.k = 1.2;
+  b.Add("QD", kQuadrupole, 0.2).quad.k = -1.2;
+  b.Add("D", kDrift, 0.5);
+  b.AddBend("B", 1.0, 360.0 / 2000.0);
+  Element& sf = b.Add("SF", kSextupole, 0.2);
+  sf.sext.k = 2.0;
+  sf.sext.slices = 4;
+  Element& sd = b.Add("SD", kSextupole, 0.2);
+  sd.sext.k = -3.0;
+  sd.sext.slices = 4;
+  b.AddSegment("CELL", {"QF", "D", "SF", "B", "D", "QD", "D", "SD", "B", "D"});
+  b.AddSegment("RING", {"1000*CELL"});
+  MessageLog log;
+  ExpandLattice(b.model, log);
+  return std::move(b.model);
+}
+
+void PeriodicRun(benchmark::State& state, LatticeModel& model, bool nonlinear) {
+  OpticsSession session;
+  session.state.nonlinearKicks = nonlinear;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartPeriodic);
+  for (auto _ : state) {
+    const OpticsRunReport report = OpticsRun(session, model, 0);
+    benchmark::DoNotOptimize(report);
+  }
+  if (!session.table.summaries[0].solved) state.SkipWithError("no periodic solution");
+  state.SetItemsProcessed(state.iterations() * model.LatticeCount());
+  state.counters["positions"] = model.LatticeCount();
+}
+
+void BM_OpticsRunTenThousandPositions(benchmark::State& state) {
+  LatticeModel model = TenThousandPositionRing();
+  if (model.LatticeCount() != kMaxLatticeEntries) state.SkipWithError("ring did not expand");
+  PeriodicRun(state, model, state.range(0) != 0);
+}
+BENCHMARK(BM_OpticsRunTenThousandPositions)->Arg(0)->Arg(1)->ArgName("nonlinear")->Unit(benchmark::kMillisecond);
+
+// The shared reference rings (skipped when ZAN_SHARED_DIR is absent), with sextupole kicks on.
+void BM_OpticsRunReferenceRing(benchmark::State& state, const std::string& name) {
+  const std::filesystem::path path =
+      std::filesystem::path(ZAN_SHARED_DIR) / "lattices" / (name + ".zan");
+  LatticeModel model;
+  MessageLog log;
+  CollectingLogSink sink;
+  log.SetSink(&sink);
+  if (!std::filesystem::exists(path) || !ReadLatticeFile(path, model, log) ||
+      !ExpandLattice(model, log)) {
+    state.SkipWithError(("reference lattice not found: " + path.string()).c_str());
+    return;
+  }
+  PeriodicRun(state, model, true);
+}
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, dba, std::string("dba"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, fodo10, std::string("fodo10"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, fodo20, std::string("fodo20"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, hmba, std::string("hmba"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_OpticsRunReferenceRing, thomx, std::string("thomx"))->Unit(benchmark::kMicrosecond);
+
+// One pass with flags 1, the cost of a one-turn matrix.
+void BM_OnePassOpticsOnly(benchmark::State& state) {
+  LatticeModel model = TenThousandPositionRing();
+  OpticsState st;
+  for (auto _ : state) {
+    ResetOpticsState(st, model.glob);
+    for (int j = 1; j <= model.LatticeCount(); ++j) ApplyElement(st, model, j, kPropagateOptics, 0.0);
+    benchmark::DoNotOptimize(st.accumulatedMatrix);
+  }
+  state.SetItemsProcessed(state.iterations() * model.LatticeCount());
+}
+BENCHMARK(BM_OnePassOpticsOnly)->Unit(benchmark::kMillisecond);
+
+// Closed orbit with every quadrupole displaced and rolled by a few 10 um / 100 urad (a fixed
+// pseudo-random pattern) and the sextupole kicks on, flags 16 as the orbit window uses it.
+void BM_FindClosedOrbitMisaligned(benchmark::State& state) {
+  LatticeModel model = TenThousandPositionRing();
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xFFFF) / 65535.0 - 0.5;
+  };
+  for (int j = 1; j <= model.LatticeCount(); ++j) {
+    const int kind = model.latticeElements[static_cast<size_t>(model.lattice[j].element)].kind;
+    if (kind != kQuadrupole) continue;
+    model.lattice[j].dx = 40e-6 * next();
+    model.lattice[j].dy = 40e-6 * next();
+    model.lattice[j].roll = 200e-6 * next();
+  }
+  OpticsState st;
+  st.nonlinearKicks = true;
+  int iterations = 0;
+  bool found = true;
+  for (auto _ : state) {
+    model.glob.initialOptics.orbitInitial = {};
+    const ClosedOrbitResult r = FindClosedOrbit(st, model, kPropagateOrbit, 0.0);
+    iterations = r.iterations;
+    found = found && r.found;
+  }
+  if (!found) state.SkipWithError("no closed orbit");
+  state.counters["newton_iterations"] = iterations;
+}
+BENCHMARK(BM_FindClosedOrbitMisaligned)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zan
