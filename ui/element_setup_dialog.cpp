@@ -10,6 +10,7 @@
 #include "core/element_setup_apply.h"
 #include "core/format.h"
 #include "core/variable_edit.h"
+#include "optics/element_expressions.h"
 #include "ui/editor_grid.h"
 #include "ui/qt_text.h"
 #include "ui/upper_case.h"
@@ -209,6 +210,9 @@ bool TEditElemSet::ApplyVariable() {
   if (target_ == Target::kVariable) {
     emit DefinitionsChanged();
   } else {
+    // The working copies follow the variable at once; the definitions keep their numbers
+    // until their expressions are evaluated again.
+    EvaluateAllElementExpressions(workspace_.lattice, &workspace_.diag);
     emit LatticeVariableChanged(index_);
   }
   return accepted;

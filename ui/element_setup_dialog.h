@@ -37,9 +37,9 @@ class TEditElemSet : public QWidget {
  signals:
   // Editor mode: definitions or variables changed; the lattice editor refreshes its lines.
   void DefinitionsChanged();
-  // Working-copy mode: the lattice element was replaced (its expressions evaluated anew) or a
-  // variable changed; the optics window re-evaluates the lattice elements' expressions and
-  // recomputes.
+  // Working-copy mode: the lattice element was replaced (its expressions evaluated anew), or a
+  // variable changed and every lattice element's expressions were evaluated anew; the optics
+  // window recomputes.
   void LatticeElementChanged(int latticeElement);
   void LatticeVariableChanged(int variable);
 

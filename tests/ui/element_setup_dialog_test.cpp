@@ -188,6 +188,25 @@ TEST_F(ElementSetupTest, VariableRenameReplacesTheWholeWordOnly) {
   EXPECT_EQ(workspace.lattice.variables[0].expression, "1.5");
 }
 
+// A variable changed from the optics window acts at once on the working copies, not on the
+// definitions.
+TEST_F(ElementSetupTest, WorkingCopyVariableReevaluatesTheLatticeElements) {
+  workspace.lattice.definedElements[0].quad.kExpr = MakeExpr("K1*2");
+  workspace.lattice.definedElements[0].quad.k = 3.0;
+  workspace.lattice.latticeElements = workspace.lattice.definedElements;
+  QSignalSpy changed(dialog.get(), &TEditElemSet::LatticeVariableChanged);
+  dialog->EditLatticeVariable(0);
+  EXPECT_TRUE(Find<QLineEdit>("EditName")->isReadOnly());
+  Grid()->item(0, 2)->setText("2");
+  Click("ButApply");
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(workspace.lattice.variables[0].value, 2.0);
+  EXPECT_EQ(workspace.lattice.latticeElements[0].quad.k, 4.0);
+  EXPECT_EQ(workspace.lattice.definedElements[0].quad.k, 3.0);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].toInt(), 0);
+}
+
 TEST_F(ElementSetupTest, VariableExpressionErrorIsShown) {
   dialog->EditVariable(1);
   Grid()->item(0, 2)->setText("k1+");
