@@ -2,6 +2,7 @@
 // lattice named on the command line, and runs the event loop. With --screenshot FILE it saves
 // a picture of the main window once it is shown and leaves (used by scripts/screenshot-gui.sh).
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTimer>
@@ -10,6 +11,8 @@
 #include "core/document.h"
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
+#include "ui/lattice_editors.h"
+#include "ui/message_boxes.h"
 #include "ui/zanmenu.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
 
   zan::QtFileDialogs dialogs;
   zan::TMenu window(workspace, dialogs);
+  zan::QtMessageBoxes boxes;
+  zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
+  editors.Install(window);
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {

@@ -1,0 +1,36 @@
+#include "ui/numeric_edit.h"
+
+#include <cmath>
+
+#include "core/format.h"
+#include "ui/qt_text.h"
+
+namespace zan {
+
+NumericEdit::NumericEdit(MessageBoxes& boxes, Format format, QWidget* parent)
+    : QLineEdit(parent), boxes_(boxes), format_(std::move(format)) {
+  connect(this, &QLineEdit::textEdited, this, &NumericEdit::TakeCommaAsPoint);
+  connect(this, &QLineEdit::returnPressed, this, &NumericEdit::Commit);
+}
+
+void NumericEdit::SetValue(double value) { setText(ToQt(format_(value))); }
+
+void NumericEdit::TakeCommaAsPoint() {
+  if (!text().contains(QLatin1Char(','))) return;
+  const int cursor = cursorPosition();
+  setText(text().replace(QLatin1Char(','), QLatin1Char('.')));
+  setCursorPosition(cursor);
+}
+
+void NumericEdit::Commit() {
+  const std::optional<double> value = ParseNumber(ToStd(text()));
+  if (!value || !std::isfinite(*value)) {  // "inf" and "nan" are no numbers a field takes
+    boxes_.Error(this, QStringLiteral("Invalid numeric format: ") + text());
+    setFocus();
+    return;
+  }
+  SetValue(*value);
+  emit Committed(*value);
+}
+
+}  // namespace zan
