@@ -315,12 +315,13 @@ bool ClosesWord(char c) { return c == ' ' || c == ')' || c == '*' || c == '+' ||
 
 std::size_t FindWholeName(std::string_view name, std::string_view text) {
   if (name.empty()) return 0;
-  const std::size_t at = text.find(name);
-  if (at == std::string_view::npos) return 0;
-  if (at > 0 && !OpensWord(text[at - 1])) return 0;
-  const std::size_t after = at + name.size();
-  if (after < text.size() && !ClosesWord(text[after])) return 0;
-  return at + 1;
+  for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const std::size_t after = at + name.size();
+    const bool opens = at == 0 || OpensWord(text[at - 1]);
+    const bool closes = after == text.size() || ClosesWord(text[after]);
+    if (opens && closes) return at + 1;
+  }
+  return 0;
 }
 
 std::string ReplaceWholeName(std::string_view text, std::string_view oldName, std::string_view newName) {

@@ -55,12 +55,12 @@ std::optional<double> ParsePlainNumber(std::string_view text);
 
 // Position (1-based) of the first occurrence of `name` in `text` when it stands there as a
 // whole word: preceded by nothing, a blank, "(", "*", "+", "-" or "/", and followed by nothing,
-// a blank, ")", "*", "+", "-" or "/". Only the first occurrence is examined; 0 = not found.
+// a blank, ")", "*", "+", "-" or "/"; 0 = not found. Occurrences inside longer names are
+// passed over, so that K1 is found in "K10+K1" (a rename must not miss it).
 std::size_t FindWholeName(std::string_view name, std::string_view text);
 
-// Replaces every whole-word occurrence of `oldName` by `newName`, searching again in the rest
-// of the text after each replacement and stopping at the first occurrence that is not a whole
-// word (see FindWholeName).
+// Replaces every whole-word occurrence of `oldName` by `newName` (see FindWholeName); the
+// replaced text is not searched again.
 std::string ReplaceWholeName(std::string_view text, std::string_view oldName, std::string_view newName);
 
 }  // namespace zan

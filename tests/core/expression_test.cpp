@@ -197,22 +197,24 @@ struct WholeNameCase {
   std::size_t position;
 };
 
-TEST(FindWholeName, AcceptsOnlyTheFirstOccurrenceAsAWholeWord) {
+TEST(FindWholeName, FindsTheFirstWholeWordOccurrence) {
   const WholeNameCase cases[] = {
       {"QF", "QF*2", 1},   {"QF", "2*QF", 3},     {"QF", "(QF)", 2},    {"Q", "2 Q 3", 3},
-      {"QF", "QF", 1},     {"QF", "QF1*2", 0},    {"QF", "", 0},        {"QF", "AQF+QF", 0},
-      {"QF", "QF.5", 0},   {"QF", "-QF/2", 2},    {"", "QF", 0},
+      {"QF", "QF", 1},     {"QF", "QF1*2", 0},    {"QF", "", 0},        {"QF", "AQF+QF", 5},
+      {"QF", "QF.5", 0},   {"QF", "-QF/2", 2},    {"", "QF", 0},        {"K1", "K10+K1", 5},
+      {"QF", "QF1*QF2", 0},
   };
   for (const WholeNameCase& c : cases) {
     EXPECT_EQ(FindWholeName(c.name, c.text), c.position) << c.name << " in " << c.text;
   }
 }
 
-TEST(ReplaceWholeName, ReplacesUntilTheFirstOccurrenceIsNoWholeWord) {
+TEST(ReplaceWholeName, ReplacesEveryWholeWordOccurrence) {
   EXPECT_EQ(ReplaceWholeName("QF*2+QF", "QF", "QN"), "QN*2+QN");
   EXPECT_EQ(ReplaceWholeName("(QF - QF)/QF", "QF", "KQF"), "(KQF - KQF)/KQF");
-  EXPECT_EQ(ReplaceWholeName("QF1+QF", "QF", "QN"), "QF1+QF");
-  EXPECT_EQ(ReplaceWholeName("QF+QF1+QF", "QF", "QN"), "QN+QF1+QF");
+  EXPECT_EQ(ReplaceWholeName("QF1+QF", "QF", "QN"), "QF1+QN");
+  EXPECT_EQ(ReplaceWholeName("QF+QF1+QF", "QF", "QN"), "QN+QF1+QN");
+  EXPECT_EQ(ReplaceWholeName("2*K10+K1", "K1", "KA"), "2*K10+KA");
   EXPECT_EQ(ReplaceWholeName("A*A", "A", "AA"), "AA*AA");  // the new name is not searched again
 }
 
