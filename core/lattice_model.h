@@ -24,6 +24,7 @@ namespace zan {
 inline constexpr int kMaxElements = 1000;        // each of the two element tables
 inline constexpr int kMaxSegments = 500;
 inline constexpr int kMaxLatticeEntries = 10000;  // positions of the expanded lattice
+inline constexpr int kMaxItemRepeat = 255;        // repetition count of a segment item (a byte)
 inline constexpr size_t kMaxNameLength = 15;      // element, segment and variable names
 inline constexpr size_t kMaxKeywordLength = 12;   // global keywords; variables read from a file
 inline constexpr size_t kMaxSideFileNameLength = 100;

@@ -9,13 +9,13 @@
 #include "core/format.h"
 #include "core/lattice_reader_elements.h"
 #include "core/paths.h"
+#include "core/segment_item_text.h"
 #include "core/side_files.h"
 
 namespace zan {
 
 namespace {
 
-constexpr int kMaxRepeat = 255;     // a segment item's repetition count is a byte
 constexpr int kMaxPeriods = 65535;  // the number of superperiods is an unsigned 16-bit value
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -153,39 +153,13 @@ class StatementReader {
   // [ "-" ] [ count "*" ] name. Everything up to the first "-" is dropped (the item is then
   // inverted); the element/segment decision uses the elements defined so far.
   std::optional<SegmentItem> ReadSegmentItem(const std::string& segmentName, std::string_view item) {
-    SegmentItem result;
-    std::string_view rest = item;
-    if (const std::size_t minus = rest.find('-'); minus != std::string_view::npos) {
-      result.inverted = true;
-      rest.remove_prefix(minus + 1);
+    std::optional<SegmentItem> result =
+        ParseSegmentItemText(item, [this](std::string_view name) { return Count(elementNames_, std::string(name)) > 0; });
+    if (!result) {
+      LatticeError(log_, "segment " + segmentName + ": repetition count of " + std::string(item) +
+                             " is not a whole number 1.." + std::to_string(kMaxItemRepeat) + ", item ignored");
     }
-    if (const std::size_t star = rest.find('*'); star != std::string_view::npos) {
-      const std::string_view count = rest.substr(0, star);
-      if (!count.empty()) {
-        const std::optional<int> repeat = RepeatCount(count);
-        if (!repeat) {
-          LatticeError(log_, "segment " + segmentName + ": repetition count of " + std::string(item) +
-                                 " is not a whole number 1.." + std::to_string(kMaxRepeat) + ", item ignored");
-          return std::nullopt;
-        }
-        result.repeat = *repeat;
-      }
-      rest.remove_prefix(star + 1);
-    }
-    result.name = CutName(rest);
-    result.isElement = Count(elementNames_, result.name) > 0;
     return result;
-  }
-
-  static std::optional<int> RepeatCount(std::string_view text) {
-    int value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-      if (value > kMaxRepeat) return std::nullopt;
-    }
-    if (value < 1) return std::nullopt;
-    return value;
   }
 
   // KEY "=" value: title, side files, global parameters, or a variable.

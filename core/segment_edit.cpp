@@ -4,21 +4,10 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "core/segment_item_text.h"
 
 namespace zan {
 namespace {
-
-std::optional<int> RepeatCount(std::string_view text) {
-  if (text.empty()) return 1;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > kMaxItemRepeat) return std::nullopt;
-  }
-  if (value < 1) return std::nullopt;
-  return value;
-}
 
 bool RefersToSegment(const SegmentItem& item, std::string_view name) { return !item.isElement && item.name == name; }
 
@@ -94,20 +83,9 @@ std::vector<std::string> SegmentCells(const Segment& segment) {
 }
 
 std::optional<SegmentItem> ParseSegmentCell(const LatticeModel& model, std::string_view cell) {
-  SegmentItem item;
-  if (const std::size_t minus = cell.find('-'); minus != std::string_view::npos) {
-    item.inverted = true;
-    cell.remove_prefix(minus + 1);
-  }
-  if (const std::size_t star = cell.find('*'); star != std::string_view::npos) {
-    const std::optional<int> repeat = RepeatCount(cell.substr(0, star));
-    if (!repeat) return std::nullopt;
-    item.repeat = *repeat;
-    cell.remove_prefix(star + 1);
-  }
-  item.name = CutName(cell);
-  item.isElement = ElementIndex(model.definedElements, item.name) >= 0;
-  return item;
+  return ParseSegmentItemText(cell, [&model](std::string_view name) {
+    return ElementIndex(model.definedElements, name) >= 0;
+  });
 }
 
 std::vector<std::string> SegmentsUsingSegment(const LatticeModel& model, std::string_view name) {

@@ -12,7 +12,6 @@
 
 namespace zan {
 
-inline constexpr int kMaxItemRepeat = 255;     // a segment item's repetition count
 inline constexpr int kMaxSegmentPeriods = 65535;  // NPER
 
 // One cell per item: "-" when inverted, count + "*" when repeated, then the name.

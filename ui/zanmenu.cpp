@@ -13,6 +13,7 @@
 #include "core/document.h"
 #include "core/export_files.h"
 #include "core/lattice_listing.h"
+#include "ui/segment_box.h"
 
 namespace zan {
 namespace {
@@ -299,11 +300,6 @@ void TMenu::Exit1Click() {
 
 // "select!" as the box's text, the segment names in file order, the last one (the segment the
 // reader expanded) selected.
-void TMenu::RefillSegments() {
-  comboSeg_->clear();
-  comboSeg_->setPlaceholderText(QStringLiteral("select!"));
-  for (const Segment& segment : workspace_.lattice.segments) comboSeg_->addItem(ToQt(segment.name));
-  comboSeg_->setCurrentIndex(comboSeg_->count() - 1);
-}
+void TMenu::RefillSegments() { FillSegmentBox(comboSeg_, workspace_.lattice, true); }
 
 }  // namespace zan
