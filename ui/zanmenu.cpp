@@ -13,14 +13,11 @@
 #include "core/document.h"
 #include "core/export_files.h"
 #include "core/lattice_listing.h"
+#include "ui/qt_text.h"
 #include "ui/segment_box.h"
 
 namespace zan {
 namespace {
-
-QString ToQt(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* objectName, const char* caption) {
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
