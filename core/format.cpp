@@ -167,7 +167,7 @@ std::optional<double> ParseNumber(std::string_view text) {
   if (*begin == '+') ++begin;  // from_chars does not take a leading plus
   double value = 0.0;
   auto r = std::from_chars(begin, s.data() + s.size(), value);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -33,7 +33,8 @@ std::string TrimSpaces(std::string_view text);
 std::string ToUpper(std::string_view text);
 
 // Parses a whole text as a number, "," taken as "."; blanks around it allowed.
-// Returns nothing when the text is not a number. This is the numeric-field convention.
+// Returns nothing when the text is not a finite number ("inf" and "nan" are refused).
+// This is the numeric-field convention.
 std::optional<double> ParseNumber(std::string_view text);
 
 }  // namespace zan

@@ -1,7 +1,5 @@
 #include "ui/numeric_edit.h"
 
-#include <cmath>
-
 #include "core/format.h"
 #include "ui/qt_text.h"
 
@@ -24,7 +22,7 @@ void NumericEdit::TakeCommaAsPoint() {
 
 void NumericEdit::Commit() {
   const std::optional<double> value = ParseNumber(ToStd(text()));
-  if (!value || !std::isfinite(*value)) {  // "inf" and "nan" are no numbers a field takes
+  if (!value) {
     boxes_.Error(this, QStringLiteral("Invalid numeric format: ") + text());
     setFocus();
     return;

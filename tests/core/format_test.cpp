@@ -82,6 +82,9 @@ TEST(Format, TrimAndParse) {
   EXPECT_FALSE(ParseNumber("1.2.3"));
   EXPECT_FALSE(ParseNumber(""));
   EXPECT_FALSE(ParseNumber("abc"));
+  EXPECT_FALSE(ParseNumber("inf"));
+  EXPECT_FALSE(ParseNumber("nan"));
+  EXPECT_FALSE(ParseNumber("1e999"));
 }
 
 }  // namespace
