@@ -22,6 +22,7 @@ int RunSave(const ParsedArgs& args, Streams io) {
   // file of the target directory: the command line has no settings to write, and an existing
   // settings file there must stay as it is. Lower case as Save writes it (the reader
   // upper-cases everything, so it reads back the same).
+  workspace.lattice.latticeFileName = *name;  // as Save as: the text names the file it is in
   std::string text = GenerateLatticeText(workspace.lattice, LatticeFormat::kZan);
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -41,8 +42,7 @@ Command SaveCommand() {
   return {"save", "read a lattice and write it back in ZAN's own format",
           "Usage: zan save LATTICE -o FILE\n\n"
           "Reads the lattice file and writes its definitions to FILE in ZAN's own format, as\n"
-          "File > Save does: one statement per definition, lower case. A lattice with errors\n"
-          "is not written.\n\n"
+          "File > Save as does, in lower case. A lattice with errors is not written.\n\n"
           "  -o FILE             the file to write (may be the lattice file itself)\n",
           {{"-o"}}, RunSave, 1};
 }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <map>
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "optics/optics_run.h"
 #include "tests/core/temp_dir.h"
 #include "tests/optics/test_lattices.h"
+#include "tests/optics/tfs_reader.h"
 
 namespace zan {
 namespace {
@@ -30,32 +30,6 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// A token of a line and the column just after its last character.
-struct Token {
-  std::string text;
-  size_t end;
-};
-
-std::vector<Token> Tokens(const std::string& line) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == ' ') {
-      ++i;
-      continue;
-    }
-    size_t j = i;
-    if (line[i] == '"') {
-      j = line.find('"', i + 1) + 1;
-    } else {
-      while (j < line.size() && line[j] != ' ') ++j;
-    }
-    tokens.push_back({line.substr(i, j - i), j});
-    i = j;
-  }
-  return tokens;
 }
 
 void ExpectClose(double written, double value, const std::string& what) {
@@ -109,67 +83,34 @@ TEST(OpticsTableExport, TfsLayoutAsTfsReadersExpect) {
   const Cell cell = PeriodicCell();
   const std::vector<OpticsRow>& rows = cell.session.table.columns[0];
   const LatticeSummary& summary = cell.session.table.summaries[0];
-  const std::vector<std::string> lines = Lines(OpticsTableText(cell.session.table, cell.model, TableFormat::kTfs));
+  const test::TfsTable tfs = test::ReadTfs(OpticsTableText(cell.session.table, cell.model, TableFormat::kTfs));
+  ASSERT_EQ(tfs.error, "");
 
-  // Header lines: "@ KEY TYPE VALUE" with %le numbers, %d integers and %NNs strings of NN
-  // characters between their quotes.
-  const std::regex header(R"(^@ (\S+) +(%le|%d|%(\d{2,})s) +(.*)$)");
-  size_t i = 0;
-  std::map<std::string, std::string> headers;
-  for (; i < lines.size() && lines[i].starts_with("@"); ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m, header)) << lines[i];
-    const std::string type = m[2], value = m[4];
-    if (type == "%le") {
-      EXPECT_NO_THROW((void)std::stod(value)) << lines[i];
-    } else if (type == "%d") {
-      EXPECT_TRUE(std::regex_match(value, std::regex(R"(-?\d+)"))) << lines[i];
-    } else {
-      ASSERT_GE(value.size(), 2u) << lines[i];
-      EXPECT_EQ(value.front(), '"');
-      EXPECT_EQ(value.back(), '"');
-      EXPECT_EQ(value.size() - 2, static_cast<size_t>(std::stoi(m[3]))) << lines[i];
-    }
-    headers[m[1]] = value;
-  }
-  EXPECT_EQ(headers["TYPE"], "\"TWISS\"");
-  EXPECT_EQ(headers["SEQUENCE"], "\"CELL\"");
-  EXPECT_EQ(headers["PERIODS"], "10");
-  ExpectClose(std::stod(headers["Q1"]), static_cast<double>(summary.tuneX), "Q1");
-  ExpectClose(std::stod(headers["DQ2"]), summary.chromY, "DQ2");
-  ExpectClose(std::stod(headers["EX"]), summary.emitX, "EX");
-  ExpectClose(std::stod(headers["SYNCH_2"]), summary.i2, "SYNCH_2");
+  EXPECT_EQ(tfs.headers.at("TYPE"), "TWISS");
+  EXPECT_EQ(tfs.headers.at("SEQUENCE"), "CELL");
+  EXPECT_EQ(tfs.headers.at("PERIODS"), "10");
+  ExpectClose(tfs.Header("Q1"), static_cast<double>(summary.tuneX), "Q1");
+  ExpectClose(tfs.Header("DQ2"), summary.chromY, "DQ2");
+  ExpectClose(tfs.Header("EX"), summary.emitX, "EX");
+  ExpectClose(tfs.Header("SYNCH_2"), summary.i2, "SYNCH_2");
 
-  // Then the names, the types, and one line per position.
-  ASSERT_EQ(lines.size(), i + 2 + rows.size());
-  const std::vector<Token> names = Tokens(lines[i]);
-  const std::vector<Token> types = Tokens(lines[i + 1]);
-  ASSERT_EQ(names.size(), 3 + kValueNames.size());
-  EXPECT_EQ(names[0].text, "*");
-  EXPECT_EQ(types[0].text, "$");
-  EXPECT_EQ(names[1].text, "NAME");
-  EXPECT_EQ(names[2].text, "KEYWORD");
-  ASSERT_EQ(types.size(), names.size());
+  ASSERT_EQ(tfs.names.size(), 2 + kValueNames.size());
+  EXPECT_EQ(tfs.names[0], "NAME");
+  EXPECT_EQ(tfs.names[1], "KEYWORD");
+  EXPECT_EQ(tfs.types[0], "%s");
+  EXPECT_EQ(tfs.types[1], "%s");
   for (size_t c = 0; c < kValueNames.size(); ++c) {
-    EXPECT_EQ(names[3 + c].text, kValueNames[c]);
-    EXPECT_EQ(types[3 + c].text, "%le");
+    EXPECT_EQ(tfs.names[2 + c], kValueNames[c]);
+    EXPECT_EQ(tfs.types[2 + c], "%le");
   }
-  EXPECT_EQ(types[1].text, "%s");
-  EXPECT_EQ(types[2].text, "%s");
+  ASSERT_EQ(tfs.rows.size(), rows.size());
   for (size_t j = 0; j < rows.size(); ++j) {
-    const std::string& line = lines[i + 2 + j];
-    ASSERT_TRUE(line.starts_with(" ")) << line;
-    const std::vector<Token> cells = Tokens(line);
-    ASSERT_EQ(cells.size(), names.size() - 1) << line;
-    // Right-aligned: every value ends where its column name ends.
-    for (size_t c = 0; c < cells.size(); ++c) EXPECT_EQ(cells[c].end, names[c + 1].end) << line;
-    const std::string expectedName = j == 0 ? "START" : cell.model.lattice[j].name;
-    EXPECT_EQ(cells[0].text, "\"" + expectedName + "\"");
+    EXPECT_EQ(tfs.rows[j][0], j == 0 ? "START" : cell.model.lattice[j].name);
     for (size_t c = 0; c < kValueIndices.size(); ++c) {
-      ExpectClose(std::stod(cells[2 + c].text), rows[j][kValueIndices[c]], kValueNames[c] + " row " + std::to_string(j));
+      ExpectClose(std::stod(tfs.rows[j][2 + c]), rows[j][kValueIndices[c]], kValueNames[c] + " row " + std::to_string(j));
     }
   }
-  EXPECT_EQ(Tokens(lines[i + 2 + 2])[1].text, "\"QUADRUPOLE\"");
+  EXPECT_EQ(tfs.rows[2][1], "QUADRUPOLE");
 }
 
 TEST(OpticsTableExport, CsvWithUnitsInTheHeader) {
