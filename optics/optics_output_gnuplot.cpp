@@ -58,8 +58,11 @@ CurveExtent ExtentOf(const std::vector<SamplePoint>& points, const FineSamplingO
 }
 
 std::string BetaGnuplotScript(const std::string& latticeName, const CurveExtent& extent) {
-  const double betaTop = 1.1 * extent.betaMax;
-  const double etaTop = 1.1 * extent.etaMax;
+  // gnuplot refuses to plot on an empty axis range: without dispersion (or without any point)
+  // the axis gets the range of a curve of height 1 instead.
+  const bool flatDispersion = extent.etaMax <= 0.0 && extent.etaMin >= 0.0;
+  const double betaTop = extent.betaMax > 0.0 ? 1.1 * extent.betaMax : 1.1;
+  const double etaTop = flatDispersion ? 1.1 : 1.1 * extent.etaMax;
   // Room below the dispersion curve for the magnet symbols, whose height follows it.
   const double etaBottom = etaTop / 5.0 > std::abs(extent.etaMin) ? -etaTop / 5.0 : extent.etaMin;
   const double symbolScale = std::abs(etaBottom) / 2.0;

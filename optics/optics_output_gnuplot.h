@@ -34,7 +34,10 @@ CurveExtent ExtentOf(const std::vector<SamplePoint>& points, const FineSamplingO
 
 // The gnuplot commands that plot "NAME_beta.out" and the symbol strip of "NAME_mcod.out" into
 // "NAME_beta.eps" (NAME = `latticeName`, the lattice file's name without directory and
-// extension).
+// extension). The beta axis reaches 1.1 times the largest beta, the dispersion axis 1.1 times
+// the largest Dx and down to the smallest or a fifth of the top, whichever is lower; the
+// symbols are half as high as that bottom is deep. An axis without any range (no dispersion,
+// no points) is drawn as for a largest value of 1.
 std::string BetaGnuplotScript(const std::string& latticeName, const CurveExtent& extent);
 
 }  // namespace zan

@@ -249,16 +249,29 @@ TEST(ZanOptics, PlotRangeOverPartOfTheRing) {
   EXPECT_EQ(gp[13], "plot [     40.0000:     80.0000] [] \\");
 }
 
+// Runs gnuplot on NAME_beta.gp in the output directory, as the files are meant to be used.
+void ExpectGnuplotDraws(const OpticsOutput& output, const std::string& name) {
+  const std::string command = "cd '" + output.dir.path().string() + "' && gnuplot " + name + "_beta.gp 2>gnuplot.err";
+  EXPECT_EQ(std::system(command.c_str()), 0) << name;
+  EXPECT_EQ(output.Read("gnuplot.err"), "") << name;  // no warnings either
+  const std::string eps = output.Read(name + "_beta.eps");
+  EXPECT_TRUE(eps.starts_with("%!PS-Adobe")) << eps.substr(0, 40);
+  EXPECT_GT(eps.size(), 10000u) << name;
+}
+
 TEST(ZanOptics, GnuplotRunsTheCommandFile) {
   if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
   const auto output = RunOptics(kExample, {"--range", "0:60"});
   ASSERT_EQ(output->run.code, cli::kExitOk) << output->run.err;
-  const std::string command = "cd '" + output->dir.path().string() + "' && gnuplot dba_ring_beta.gp 2>gnuplot.err";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(output->Read("gnuplot.err"), "");  // no warnings either
-  const std::string eps = output->Read("dba_ring_beta.eps");
-  EXPECT_TRUE(eps.starts_with("%!PS-Adobe")) << eps.substr(0, 40);
-  EXPECT_GT(eps.size(), 10000u);
+  ExpectGnuplotDraws(*output, "dba_ring");
+  // A ring without bends has no dispersion at all.
+  TempDir dir;
+  testing::WriteText(dir / "fodo.zan",
+                     "D : Drift, L = 2;\nQF : Quadrupole, L = 0.3, K = 2;\nQD : Quadrupole, L = 0.3, K = -2;\n"
+                     "CELL : QF, D, QD, D;\n");
+  const auto flat = RunOptics(dir / "fodo.zan");
+  ASSERT_EQ(flat->run.code, cli::kExitOk) << flat->run.err;
+  ExpectGnuplotDraws(*flat, "fodo");
 }
 
 TEST(ZanOptics, EveryTableFormat) {

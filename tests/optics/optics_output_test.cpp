@@ -301,6 +301,16 @@ TEST(OpticsOutputGnuplot, CommandFile) {
   const std::vector<std::string> lines = Lines(BetaGnuplotScript("ring", e));
   EXPECT_EQ(lines[8], "set y2range [   -0.300000:    0.550000]");
   EXPECT_EQ(lines[14], "     \"ring_mcod.out\" using 4:($5*  0.1500) axis x1y2 notitle with fsteps ls 4, \\");
+
+  // Without dispersion gnuplot would find the dispersion axis empty: drawn as for Dx up to 1.
+  e.etaMax = 0.0;
+  e.etaMin = 0.0;
+  const std::vector<std::string> flat = Lines(BetaGnuplotScript("ring", e));
+  EXPECT_EQ(flat[8], "set y2range [   -0.220000:    1.100000]");
+  EXPECT_EQ(flat[14], "     \"ring_mcod.out\" using 4:($5*  0.1100) axis x1y2 notitle with fsteps ls 4, \\");
+  // Dispersion below zero only: the axis ends at 0.
+  e.etaMin = -0.4;
+  EXPECT_EQ(Lines(BetaGnuplotScript("ring", e))[8], "set y2range [   -0.400000:    0.000000]");
 }
 
 TEST(OpticsOutput, BaseIsTheLatticeNameUpToItsFirstDot) {
