@@ -1,7 +1,6 @@
 // zan optics LATTICE: the linear optics of a lattice: prints the table of lattice parameters
 // and writes the optics text tables, the gnuplot files and, on request, the optics table for
 // other programs (TFS, CSV or JSON).
-#include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <optional>

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
