@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds ZAN (installing missing Debian packages first) and runs it: the desktop program with
-# the bundled example lattice when a display is available, otherwise the batch optics of it.
+# the bundled example lattice when a display is available, otherwise the batch optics of it
+# (parameter table on the terminal, optics files in build/release/example-optics).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh build
@@ -11,4 +12,5 @@ example=examples/dba_ring.zan
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/release/ui/zan-gui ]; then
   exec build/release/ui/zan-gui "$example" "$@"
 fi
-exec build/release/cli/zan optics "$example" "$@"
+# The optics files go beside the build, not into examples/.
+exec build/release/cli/zan optics "$example" --out build/release/example-optics "$@"

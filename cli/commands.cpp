@@ -3,7 +3,13 @@
 namespace zan::cli {
 
 const std::vector<Command>& AllCommands() {
-  static const std::vector<Command> commands = {};
+  static const std::vector<Command> commands = {
+      CheckCommand(),
+      ListCommand(),
+      OpticsCommand(),
+      ExportCommand(),
+      SaveCommand(),
+  };
   return commands;
 }
 

@@ -9,4 +9,11 @@ namespace zan::cli {
 
 const std::vector<Command>& AllCommands();
 
+// Lattice files and optics: check, list, optics, export, save.
+Command CheckCommand();
+Command ListCommand();
+Command OpticsCommand();
+Command ExportCommand();
+Command SaveCommand();
+
 }  // namespace zan::cli

@@ -1,7 +1,9 @@
 #include "cli/optics_job.h"
 
+#include <cmath>
 #include <ostream>
 
+#include "cli/log_stream.h"
 #include "core/document.h"
 #include "core/format.h"
 #include "core/lattice_reader.h"
@@ -9,27 +11,20 @@
 namespace zan::cli {
 namespace {
 
-std::optional<double> NumberOption(const ParsedArgs& args, const std::string& name, std::string& error) {
-  const std::optional<std::string> text = args.Value(name);
-  if (!text) return std::nullopt;
-  const std::optional<double> value = ParseNumber(*text);
-  if (!value) error = "option " + name + " needs a number, not \"" + *text + "\"";
+// A finite number, or nothing when the text is not one.
+std::optional<double> FiniteNumber(std::string_view text) {
+  const std::optional<double> value = ParseNumber(text);
+  if (value && !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
-// Counts lattice errors while forwarding every line to the next sink.
-class ErrorCountingSink : public LogSink {
- public:
-  explicit ErrorCountingSink(std::ostream& os) : os_(os) {}
-  void AddLine(const std::string& line) override {
-    if (line.find("LATTICE ERROR") != std::string::npos) ++errors;
-    os_ << line << "\n";
-  }
-  int errors = 0;
-
- private:
-  std::ostream& os_;
-};
+std::optional<double> NumberOption(const ParsedArgs& args, const std::string& name, std::string& error) {
+  const std::optional<std::string> text = args.Value(name);
+  if (!text) return std::nullopt;
+  const std::optional<double> value = FiniteNumber(*text);
+  if (!value && error.empty()) error = "option " + name + " needs a number, not \"" + *text + "\"";
+  return value;
+}
 
 }  // namespace
 
@@ -45,7 +40,7 @@ std::string OpticsJobUsage() {
          "  --momentum PERCENT  momentum mode: three columns at 0, -PERCENT and +PERCENT\n"
          "  --nonlinear         sextupole and multipole kicks on\n"
          "  --range SMIN:SMAX   plot range for the sampled curves [m] (default: whole lattice)\n"
-         "  --resolution DS     step of the sampled curves [m] (default: length/2000)\n";
+         "  --resolution DS     step of the sampled curves [m] (default: range/2000)\n";
 }
 
 std::optional<OpticsJob> ParseOpticsJob(const ParsedArgs& args, std::string& error) {
@@ -69,9 +64,9 @@ std::optional<OpticsJob> ParseOpticsJob(const ParsedArgs& args, std::string& err
   if (const std::optional<std::string> range = args.Value("--range")) {
     const size_t colon = range->find(':');
     const std::optional<double> a =
-        colon == std::string::npos ? std::nullopt : ParseNumber(range->substr(0, colon));
+        colon == std::string::npos ? std::nullopt : FiniteNumber(range->substr(0, colon));
     const std::optional<double> b =
-        colon == std::string::npos ? std::nullopt : ParseNumber(range->substr(colon + 1));
+        colon == std::string::npos ? std::nullopt : FiniteNumber(range->substr(colon + 1));
     if (!a || !b || !(*a < *b)) {
       error = "--range needs SMIN:SMAX with SMIN < SMAX, not \"" + *range + "\"";
       return std::nullopt;
@@ -83,22 +78,19 @@ std::optional<OpticsJob> ParseOpticsJob(const ParsedArgs& args, std::string& err
 }
 
 bool LoadLattice(Workspace& workspace, const std::string& latticeFile, const std::string& segment,
-                 Streams io) {
-  ErrorCountingSink sink(io.err);
-  workspace.log.SetSink(&sink);
-  bool ok = ReadLatticeFile(latticeFile, workspace.lattice, workspace.log);
-  if (ok && !segment.empty()) {
-    if (SegmentIndex(workspace.lattice, segment) < 0) {
+                 Streams io, std::ostream* messages) {
+  StreamLogSink sink(messages != nullptr ? *messages : io.err);
+  ScopedLogSink route(workspace.log, sink);
+  if (!ReadLatticeFile(latticeFile, workspace.lattice, workspace.log)) return false;
+  if (!segment.empty()) {
+    if (SegmentIndex(workspace.lattice, CutName(segment)) < 0) {
       io.err << "zan: no segment \"" << segment << "\" in " << latticeFile << "\n";
-      ok = false;
-    } else {
-      ChooseActiveSegment(workspace, segment);
+      return false;
     }
+    ChooseActiveSegment(workspace, segment);
   }
-  workspace.log.SetSink(nullptr);
-  if (!ok) return false;
-  if (sink.errors > 0) {
-    io.err << "zan: " << latticeFile << " has " << sink.errors << " lattice error(s)\n";
+  if (sink.latticeErrors > 0) {
+    io.err << "zan: " << latticeFile << " has " << sink.latticeErrors << " lattice error(s)\n";
     return false;
   }
   if (!workspace.lattice.flags.latticeValid) {
@@ -155,8 +147,18 @@ FineSamplingOptions SamplingOf(const OpticsJob& job, double length) {
   FineSamplingOptions options;
   options.sMin = job.sMin.value_or(0.0);
   options.sMax = job.sMax.value_or(length);
-  options.ds = job.resolution.value_or(length / 2000.0);
+  options.ds = job.resolution.value_or((options.sMax - options.sMin) / 2000.0);
   return options;
+}
+
+std::string SamplingError(const FineSamplingOptions& sampling) {
+  const double width = sampling.sMax - sampling.sMin;
+  if (sampling.ds > 0.0 && width / sampling.ds > kMaxSamplingSteps) {
+    return "--resolution " + FormatGeneral(sampling.ds, 6) + " gives more than " +
+           FormatGeneral(kMaxSamplingSteps, 6) + " steps over the plot range of " + FormatGeneral(width, 6) +
+           " m";
+  }
+  return {};
 }
 
 }  // namespace zan::cli

@@ -32,11 +32,12 @@ std::string OpticsJobUsage();
 // Reads the options; on a bad value returns nothing and sets `error`.
 std::optional<OpticsJob> ParseOpticsJob(const ParsedArgs& args, std::string& error);
 
-// Reads and expands the lattice file (and the chosen segment). Lattice messages go to the
-// workspace log. Returns false, with a message on io.err, when the file cannot be read, the
-// lattice has errors or does not expand.
+// Reads and expands the lattice file (and the chosen segment). The workspace log's lines (the
+// reader's messages and the "Read ..." line) go to `messages`, io.err when null. Returns false,
+// with a message on io.err, when the file cannot be read, the lattice has errors or does not
+// expand.
 bool LoadLattice(Workspace& workspace, const std::string& latticeFile, const std::string& segment,
-                 Streams io);
+                 Streams io, std::ostream* messages = nullptr);
 
 // Runs the optics of a loaded lattice as the job says. Returns false, with a message on io.err,
 // for an unknown start choice; a failed periodic or symmetric solution is reported on io.err
@@ -46,7 +47,14 @@ bool RunOpticsJob(Workspace& workspace, OpticsSession& session, const OpticsJob&
                   OpticsRunReport& report, Streams io);
 
 // The fine-sampling range and step of the job for a lattice of circumference `length`:
-// the whole lattice and length/2000 unless given.
+// the whole lattice and a 2000th of the range unless given.
 FineSamplingOptions SamplingOf(const OpticsJob& job, double length);
+
+// At most this many sampling steps over the plot range, so that a tiny resolution cannot
+// exhaust the memory.
+inline constexpr double kMaxSamplingSteps = 100000.0;
+
+// Empty when the sampling is within bounds, else the message that says why not.
+std::string SamplingError(const FineSamplingOptions& sampling);
 
 }  // namespace zan::cli

@@ -13,11 +13,14 @@
 #include "core/expansion.h"
 #include "core/lattice_reader.h"
 #include "optics/optics_run.h"
+#include "tests/optics/reference_json.h"
 
 namespace zan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::JsonNumber;
+using test::JsonNumbers;
 
 const fs::path kShared = ZAN_SHARED_DIR;
 
@@ -26,32 +29,6 @@ std::string ReadText(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// The numbers after "key": in a JSON text whose keys are unique (a single number, or the
-// numbers of an array).
-std::vector<double> JsonNumbers(const std::string& json, const std::string& key) {
-  std::vector<double> values;
-  const size_t at = json.find("\"" + key + "\"");
-  if (at == std::string::npos) return values;
-  size_t pos = json.find(':', at) + 1;
-  while (pos < json.size() && (json[pos] == ' ' || json[pos] == '\n')) ++pos;
-  const bool array = json[pos] == '[';
-  if (array) ++pos;
-  while (pos < json.size()) {
-    size_t used = 0;
-    values.push_back(std::stod(json.substr(pos, 40), &used));
-    pos += used;
-    while (pos < json.size() && (json[pos] == ' ' || json[pos] == '\n')) ++pos;
-    if (!array || json[pos] != ',') break;
-    ++pos;
-  }
-  return values;
-}
-
-double JsonNumber(const std::string& json, const std::string& key) {
-  const std::vector<double> v = JsonNumbers(json, key);
-  return v.empty() ? std::nan("") : v[0];
 }
 
 // One row of NAME_optics.csv.
