@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/optics_job.h"
-#include "core/atomic_file.h"
+#include "core/document.h"
 #include "core/lattice_writer.h"
 
 namespace zan::cli {
@@ -23,11 +23,7 @@ int RunSave(const ParsedArgs& args, Streams io) {
   // settings file there must stay as it is. Lower case as Save writes it (the reader
   // upper-cases everything, so it reads back the same).
   workspace.lattice.latticeFileName = *name;  // as Save as: the text names the file it is in
-  std::string text = GenerateLatticeText(workspace.lattice, LatticeFormat::kZan);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (!WriteFileAtomically(*name, text)) {
+  if (!WriteLowerCaseFile(*name, GenerateLatticeText(workspace.lattice, LatticeFormat::kZan))) {
     io.err << "zan save: could not write " << *name << "\n";
     return kExitUserError;
   }

@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "core/diag_file.h"
 #include "core/expansion.h"
+#include "core/format.h"
 #include "core/lattice_reader.h"
 #include "core/paths.h"
 #include "core/paths_recent.h"
@@ -59,12 +60,12 @@ bool OpenLatticeFile(Workspace& workspace, const std::string& name) {
   return true;
 }
 
+bool WriteLowerCaseFile(const std::string& name, std::string_view text) {
+  return !name.empty() && WriteFileAtomically(name, ToLower(text));
+}
+
 bool WriteLatticeText(Workspace& workspace, LatticeFormat format, const std::string& name, std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (name.empty() || !WriteFileAtomically(name, lower)) {
+  if (!WriteLowerCaseFile(name, text)) {
     workspace.log.Log(kLogError, "could not write " + name);
     return false;
   }

@@ -38,6 +38,10 @@ void StartWorkspace(Workspace& workspace, const std::filesystem::path& currentDi
 // messages go to the main log. Returns whether the file was read.
 bool OpenLatticeFile(Workspace& workspace, const std::string& name);
 
+// Writes the text converted to lower case to the file `name` (temporary file + rename, so an
+// existing file survives a failed write); false when it could not be written. Nothing else.
+bool WriteLowerCaseFile(const std::string& name, std::string_view text);
+
 // Writes a generated lattice text to the file `name`, converted to lower case (the reader
 // upper-cases everything, so the file reads back the same). When the file cannot be written,
 // logs "could not write " + name and returns false; an existing file is then left as it was.

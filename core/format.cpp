@@ -159,6 +159,14 @@ std::string ToUpper(std::string_view text) {
   return out;
 }
 
+std::string ToLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::optional<double> ParseNumber(std::string_view text) {
   std::string s = TrimSpaces(text);
   std::replace(s.begin(), s.end(), ',', '.');

@@ -29,8 +29,9 @@ std::string FormatExponent(double x, int significant, int exponentDigits);
 // Removes leading and trailing blanks (spaces only).
 std::string TrimSpaces(std::string_view text);
 
-// Upper-cases ASCII letters.
+// Upper-cases / lower-cases ASCII letters.
 std::string ToUpper(std::string_view text);
+std::string ToLower(std::string_view text);
 
 // Parses a whole text as a number, "," taken as "."; blanks around it allowed.
 // Returns nothing when the text is not a finite number ("inf" and "nan" are refused).

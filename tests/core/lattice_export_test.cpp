@@ -11,18 +11,12 @@
 #include "core/export_files.h"
 #include "core/lattice_writer.h"
 #include "core/lattice_writer_elements.h"
+#include "core/format.h"
 #include "tests/core/lattice_builder.h"
 #include "tests/core/temp_dir.h"
 
 namespace zan {
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // The lines of the lower-cased file, split at CR LF.
 std::vector<std::string> FileLines(const LatticeModel& model, LatticeFormat format,
@@ -30,7 +24,7 @@ std::vector<std::string> FileLines(const LatticeModel& model, LatticeFormat form
   const LineSink sink = [traces](std::string_view line) {
     if (traces) traces->emplace_back(line);
   };
-  const std::string text = Lower(GenerateLatticeText(model, format, sink));
+  const std::string text = ToLower(GenerateLatticeText(model, format, sink));
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -507,7 +501,7 @@ TEST(ExportFiles, WriteLatticeFileWritesLowerCaseAndTracesInversions) {
   const std::string name = (dir / "ring_madx.mad").string();
   ASSERT_TRUE(WriteLatticeFile(ws, kMadX, name));
   ws.diag.Close();
-  EXPECT_EQ(testing::ReadText(name), Lower(GenerateLatticeText(ws.lattice, kMadX)));
+  EXPECT_EQ(testing::ReadText(name), ToLower(GenerateLatticeText(ws.lattice, kMadX)));
   EXPECT_EQ(testing::ReadText(dir / "diagzan.txt"),
             "1 bends to be inverted: \ninverted bend B.\ninverted segments ARC.\n"
             "inverted segments RING.\n");

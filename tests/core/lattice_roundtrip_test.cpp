@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The file as File > Save writes it, read back as File > Open reads it.
 struct Reread {
   std::string text;            // the lower-cased file
@@ -36,7 +29,7 @@ struct Reread {
 
 Reread WriteAndRead(const LatticeModel& original) {
   Reread r;
-  r.text = Lower(GenerateLatticeText(original, LatticeFormat::kZan));
+  r.text = ToLower(GenerateLatticeText(original, LatticeFormat::kZan));
   MessageLog log;
   CollectingLogSink sink;
   log.SetSink(&sink);
@@ -207,7 +200,7 @@ void ExpectSameGlobals(const LatticeModel& w, const LatticeModel& r) {
     EXPECT_NEAR(y, x, Written(x, 12, 7));
   }
   // The title is written in lower case with the rest of the file.
-  EXPECT_EQ(r.glob.title, Lower(w.glob.title));
+  EXPECT_EQ(r.glob.title, ToLower(w.glob.title));
   // Not written: the initial orbit and momentum deviation.
   const OrbitValues& orbit = r.glob.initialOptics.orbitInitial;
   for (double lost : {orbit.x, orbit.xp, orbit.y, orbit.yp, r.glob.initialOptics.dpp}) {
@@ -254,7 +247,7 @@ TEST(RoundTrip, EveryKindWithExpressionsVariablesAndSegments) {
   EXPECT_EQ(r.model.allocationFile, original.allocationFile);
   EXPECT_EQ(r.model.calibrationFile, original.calibrationFile);
   // Everything written reads back to values that are written the same way again.
-  EXPECT_EQ(Lower(GenerateLatticeText(r.model, LatticeFormat::kZan)), r.text);
+  EXPECT_EQ(ToLower(GenerateLatticeText(r.model, LatticeFormat::kZan)), r.text);
 }
 
 // The items the format does not carry, one by one: each is lost, nothing else changes.
@@ -318,7 +311,7 @@ void ExpectFileSurvives(const fs::path& path) {
   ASSERT_TRUE(ReadLatticeFile(path, first, log));
   const Reread second = WriteAndRead(first);
   ExpectSameLattice(first, second);
-  EXPECT_EQ(Lower(GenerateLatticeText(second.model, LatticeFormat::kZan)), second.text);
+  EXPECT_EQ(ToLower(GenerateLatticeText(second.model, LatticeFormat::kZan)), second.text);
 
   LatticeModel expandedFirst = first;
   LatticeModel expandedSecond = second.model;
