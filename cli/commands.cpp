@@ -3,7 +3,9 @@
 namespace zan::cli {
 
 const std::vector<Command>& AllCommands() {
-  static const std::vector<Command> commands = {};
+  static const std::vector<Command> commands = {
+      PlotCommand(),
+  };
   return commands;
 }
 

@@ -9,4 +9,6 @@ namespace zan::cli {
 
 const std::vector<Command>& AllCommands();
 
+Command PlotCommand();  // command_plot.cpp
+
 }  // namespace zan::cli
