@@ -121,8 +121,9 @@ int RunPlot(const ParsedArgs& args, Streams io) {
 Command PlotCommand() {
   std::vector<OptionSpec> options = {{"-o"}, {"--output"}, {"--width"}, {"--height"}};
   for (const OptionSpec& option : OpticsJobOptions()) options.push_back(option);
-  return Command{"plot", "draw the optics plot (beta functions, dispersion, magnets) into a picture file",
-                 Usage(), options, RunPlot, 1};
+  return Command{"plot",  "draw the optics plot (beta functions, dispersion, magnets) into a picture file",
+                 Usage(), options,
+                 RunPlot, 1};
 }
 
 }  // namespace zan::cli

@@ -24,7 +24,8 @@ bool WriteMetafile(const std::string& path, int width, int height, const Picture
   WmfCanvas wmf(width * factor, height * factor, kScreenPixelsPerInch * factor);
   draw(wmf, factor);
   const std::vector<std::uint8_t> bytes = wmf.Bytes();
-  if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+  if (!WriteFileAtomically(path,
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     error = "could not write " + path;
     return false;
   }
@@ -44,10 +45,14 @@ std::optional<PictureFormat> PictureFormatOfPath(const std::string& path) {
 
 std::string PictureFormatName(PictureFormat format) {
   switch (format) {
-    case PictureFormat::kWmf: return "WMF";
-    case PictureFormat::kSvg: return "SVG";
-    case PictureFormat::kPng: return "PNG";
-    case PictureFormat::kPdf: return "PDF";
+    case PictureFormat::kWmf:
+      return "WMF";
+    case PictureFormat::kSvg:
+      return "SVG";
+    case PictureFormat::kPng:
+      return "PNG";
+    case PictureFormat::kPdf:
+      return "PDF";
   }
   return "?";
 }

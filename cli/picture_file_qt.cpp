@@ -36,10 +36,18 @@ bool WriteQtPicture(const std::string& path, PictureFormat format, int width, in
   const RecordedPicture picture{recording, width * factor, height * factor, factor};
   bool ok = false;
   switch (format) {
-    case PictureFormat::kSvg: ok = SaveSvg(picture, path); break;
-    case PictureFormat::kPng: ok = SavePng(picture, path); break;
-    case PictureFormat::kPdf: ok = SavePdf(picture, path); break;
-    case PictureFormat::kWmf: ok = SaveWmf(picture, path); break;
+    case PictureFormat::kSvg:
+      ok = SaveSvg(picture, path);
+      break;
+    case PictureFormat::kPng:
+      ok = SavePng(picture, path);
+      break;
+    case PictureFormat::kPdf:
+      ok = SavePdf(picture, path);
+      break;
+    case PictureFormat::kWmf:
+      ok = SaveWmf(picture, path);
+      break;
   }
   if (!ok) error = "could not write " + path;
   return ok;

@@ -149,22 +149,30 @@ class CurveDrawer {
 
 void DrawColumnCurves(CurveDrawer& drawer, const ColumnCurves& column, const CurveScales& s) {
   const CurveColours colours = OpticsColourSet(column.column);
-  drawer.Draw(column.points, [&](const SamplePoint& p) { return s.RightToWorld(s.dispersionToRight * p.etax); },
-              colours.dispersionX);
-  drawer.Draw(column.points, [&](const SamplePoint& p) { return s.RightToWorld(s.dispersionToRight * p.etay); },
-              colours.dispersionY);
-  drawer.Draw(column.points, [&](const SamplePoint& p) { return s.RightToWorld(s.orbitToRight * p.orbitX); },
-              LighterShade(colours.betaX));
-  drawer.Draw(column.points, [](const SamplePoint& p) { return p.betax; }, colours.betaX);
-  drawer.Draw(column.points, [](const SamplePoint& p) { return p.betay; }, colours.betaY);
+  drawer.Draw(
+      column.points, [&](const SamplePoint& p) { return s.RightToWorld(s.dispersionToRight * p.etax); },
+      colours.dispersionX);
+  drawer.Draw(
+      column.points, [&](const SamplePoint& p) { return s.RightToWorld(s.dispersionToRight * p.etay); },
+      colours.dispersionY);
+  drawer.Draw(
+      column.points, [&](const SamplePoint& p) { return s.RightToWorld(s.orbitToRight * p.orbitX); },
+      LighterShade(colours.betaX));
+  drawer.Draw(
+      column.points, [](const SamplePoint& p) { return p.betax; }, colours.betaX);
+  drawer.Draw(
+      column.points, [](const SamplePoint& p) { return p.betay; }, colours.betaY);
 }
 
 void DrawReferenceCurves(CurveDrawer& drawer, std::span<const SamplePoint> reference, const CurveScales& s) {
   const CurveColours colours = OpticsColourSet(0);
-  drawer.Draw(reference, [&](const SamplePoint& p) { return s.RightToWorld(s.dispersionToRight * p.etax); },
-              DarkerShade(colours.dispersionX));
-  drawer.Draw(reference, [](const SamplePoint& p) { return p.betax; }, DarkerShade(colours.betaX));
-  drawer.Draw(reference, [](const SamplePoint& p) { return p.betay; }, DarkerShade(colours.betaY));
+  drawer.Draw(
+      reference, [&](const SamplePoint& p) { return s.RightToWorld(s.dispersionToRight * p.etax); },
+      DarkerShade(colours.dispersionX));
+  drawer.Draw(
+      reference, [](const SamplePoint& p) { return p.betax; }, DarkerShade(colours.betaX));
+  drawer.Draw(
+      reference, [](const SamplePoint& p) { return p.betay; }, DarkerShade(colours.betaY));
 }
 
 // The s of a lattice position from column 0 of the table (the end of its element), if known.
@@ -193,9 +201,15 @@ void DrawStrip(Canvas& canvas, const OpticsPlotGeometry& g, const std::vector<St
       const int x1 = g.curves.ToPixelX(item.sTo);
       const int halfWidth = kStripCorrectorWidth * unit / 2;
       switch (item.shape) {
-        case StripShape::kBox: box(x0, x1, kStripBoxHeight); break;
-        case StripShape::kHCorrector: box(x0 - halfWidth, x0 + halfWidth, kStripHCorrectorHeight); break;
-        case StripShape::kVCorrector: box(x0 - halfWidth, x0 + halfWidth, kStripVCorrectorHeight); break;
+        case StripShape::kBox:
+          box(x0, x1, kStripBoxHeight);
+          break;
+        case StripShape::kHCorrector:
+          box(x0 - halfWidth, x0 + halfWidth, kStripHCorrectorHeight);
+          break;
+        case StripShape::kVCorrector:
+          box(x0 - halfWidth, x0 + halfWidth, kStripVCorrectorHeight);
+          break;
         case StripShape::kLine: {
           const int half = kStripLineHeight * unit / 2;
           canvas.DrawLine({x0, g.stripMiddle - half}, {x0, g.stripMiddle + half});
@@ -206,10 +220,46 @@ void DrawStrip(Canvas& canvas, const OpticsPlotGeometry& g, const std::vector<St
   }
 }
 
+// Margins that leave room for the axes and their labels, and the tick counts asked of them.
+struct Layout {
+  Margins margins;
+  int verticalTicks = 3;
+  int horizontalTicks = 3;
+  int lineHeight = 0;  // of the axis font
+  const char* rightLabel = kDispersionAxisLabel;
+};
+
+Layout MeasureLayout(Canvas& canvas, const OpticsPlotFrame& frame, const OpticsPlotView& view,
+                     const CurveScales& scales) {
+  const int f = std::max(1, frame.factor);
+  const AxisStyle axisStyle{colours::kBlack, 10 * f};
+  Layout layout;
+  layout.verticalTicks = TickCount(frame.height, kPixelsPerVerticalTick, 9);
+  layout.horizontalTicks = TickCount(frame.width, kPixelsPerHorizontalTick, 11);
+  layout.rightLabel = view.secondCurve == SecondCurve::kOrbit ? kOrbitAxisLabel : kDispersionAxisLabel;
+  auto measure = [&](int position, double lo, double hi, int ticks, const char* label) {
+    return MeasureAxisMargin(canvas, position, ComputeAxisTicks(lo, hi, CanvasPlotterAxisRules(ticks)), label,
+                             axisStyle) +
+           kOuterPadding * f;
+  };
+  Margins& m = layout.margins;
+  m.left = measure(kAxisLeft, 0.0, scales.betaTop, layout.verticalTicks, kBetaAxisLabel);
+  layout.lineHeight = canvas.MeasureText("0").height;  // in the axis font the measure set
+  m.right = measure(kAxisRight, scales.rightLo, scales.rightHi, layout.verticalTicks, layout.rightLabel);
+  m.bottom = frame.positionAxis
+                 ? measure(kAxisBottom, view.sMin, view.sMax, layout.horizontalTicks, kPositionAxisLabel)
+                 : kOuterPadding * f;
+  // Room for half a tick label above the top tick, and for the legend.
+  m.top = (frame.legend ? 2 : 1) * layout.lineHeight + kOuterPadding * f;
+  return layout;
+}
+
 void DrawLegend(Canvas& canvas, const OpticsPlotGeometry& g, int factor, int lineHeight) {
   const CurveColours c = OpticsColourSet(0);
-  const std::array<std::pair<const char*, Rgb>, 5> entries{{{"beta x", c.betaX}, {"beta y", c.betaY},
-                                                            {"Dx", c.dispersionX}, {"Dy", c.dispersionY},
+  const std::array<std::pair<const char*, Rgb>, 5> entries{{{"beta x", c.betaX},
+                                                            {"beta y", c.betaY},
+                                                            {"Dx", c.dispersionX},
+                                                            {"Dy", c.dispersionY},
                                                             {"orbit x", LighterShade(c.betaX)}}};
   canvas.SetBrush(Brush{colours::kWhite, BrushStyle::kClear});
   int x = g.curveArea.left;
@@ -227,31 +277,14 @@ int OpticsPlotGeometry::RightAxisPixelY(double value) const {
   return curves.ToPixelY((value - rightLo) / (rightHi - rightLo) * betaTop);
 }
 
-OpticsPlotGeometry DrawOpticsPlot(Canvas& canvas, const OpticsPlotFrame& frame,
-                                  const OpticsPlotView& view, const OpticsPlotContent& content) {
+OpticsPlotGeometry DrawOpticsPlot(Canvas& canvas, const OpticsPlotFrame& frame, const OpticsPlotView& view,
+                                  const OpticsPlotContent& content) {
   const int f = std::max(1, frame.factor);
   const int width = frame.width * f;
   const int height = frame.height * f;
   const CurveScales scales = CurveScalesOf(view);
-
-  // Margins from what the axes need.
-  const AxisStyle axisStyle{colours::kBlack, 10 * f};
-  const int verticalTicks = TickCount(frame.height, kPixelsPerVerticalTick, 9);
-  const int horizontalTicks = TickCount(frame.width, kPixelsPerHorizontalTick, 11);
-  const char* rightLabel = view.secondCurve == SecondCurve::kOrbit ? kOrbitAxisLabel : kDispersionAxisLabel;
-  auto measure = [&](int position, double lo, double hi, int ticks, const char* label) {
-    return MeasureAxisMargin(canvas, position, ComputeAxisTicks(lo, hi, CanvasPlotterAxisRules(ticks)), label,
-                             axisStyle) +
-           kOuterPadding * f;
-  };
-  Margins margins;
-  margins.left = measure(kAxisLeft, 0.0, scales.betaTop, verticalTicks, kBetaAxisLabel);
-  const int lineHeight = canvas.MeasureText("0").height;  // in the axis font the measure set
-  margins.right = measure(kAxisRight, scales.rightLo, scales.rightHi, verticalTicks, rightLabel);
-  margins.bottom = frame.positionAxis
-                       ? measure(kAxisBottom, view.sMin, view.sMax, horizontalTicks, kPositionAxisLabel)
-                       : kOuterPadding * f;
-  margins.top = (frame.legend ? 2 : 1) * lineHeight + kOuterPadding * f;
+  const Layout layout = MeasureLayout(canvas, frame, view, scales);
+  const Margins& margins = layout.margins;
   const int band = kStripBandHeight * f;
 
   CanvasPlotter plotter;
@@ -295,19 +328,21 @@ OpticsPlotGeometry DrawOpticsPlot(Canvas& canvas, const OpticsPlotFrame& frame,
   // Frame around curves and strip, the line between them, and the axes.
   canvas.SetPen(Pen{colours::kBlack, PenStyle::kSolid, f});
   const Rect& a = g.curveArea;
-  const std::array<Point, 5> frameCorners{Point{a.left, a.top}, Point{a.right, a.top}, Point{a.right, g.strip.bottom},
-                                          Point{a.left, g.strip.bottom}, Point{a.left, a.top}};
+  const std::array<Point, 5> frameCorners{Point{a.left, a.top}, Point{a.right, a.top},
+                                          Point{a.right, g.strip.bottom}, Point{a.left, g.strip.bottom},
+                                          Point{a.left, a.top}};
   canvas.DrawPolyline(frameCorners);
   canvas.DrawLine({a.left, a.bottom}, {a.right, a.bottom});
-  plotter.Axis(kAxisLeft, colours::kBlack, kBetaAxisLabel, verticalTicks, 0.0, scales.betaTop, 0.0, scales.betaTop);
-  plotter.Axis(kAxisRight, colours::kBlack, rightLabel, verticalTicks, 0.0, scales.betaTop, scales.rightLo,
-               scales.rightHi);
+  plotter.Axis(kAxisLeft, colours::kBlack, kBetaAxisLabel, layout.verticalTicks, 0.0, scales.betaTop, 0.0,
+               scales.betaTop);
+  plotter.Axis(kAxisRight, colours::kBlack, layout.rightLabel, layout.verticalTicks, 0.0, scales.betaTop,
+               scales.rightLo, scales.rightHi);
   if (frame.positionAxis) {
     plotter.SetMargins(margins);
-    plotter.Axis(kAxisBottom, colours::kBlack, kPositionAxisLabel, horizontalTicks, view.sMin, view.sMax, view.sMin,
-                 view.sMax);
+    plotter.Axis(kAxisBottom, colours::kBlack, kPositionAxisLabel, layout.horizontalTicks, view.sMin,
+                 view.sMax, view.sMin, view.sMax);
   }
-  if (frame.legend) DrawLegend(canvas, g, f, lineHeight);
+  if (frame.legend) DrawLegend(canvas, g, f, layout.lineHeight);
   return g;
 }
 

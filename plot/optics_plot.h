@@ -34,8 +34,8 @@ struct OpticsPlotFrame {
   int width = 800;
   int height = 500;
   int factor = 1;
-  bool legend = false;        // names of the curves above the plot, in their colours
-  bool positionAxis = true;   // the s axis under the magnet strip
+  bool legend = false;       // names of the curves above the plot, in their colours
+  bool positionAxis = true;  // the s axis under the magnet strip
 };
 
 // The data drawn: the lattice (for the strip), the optics table (for the positions of the
@@ -72,7 +72,7 @@ inline constexpr const char* kPositionAxisLabel = "s [m]";
 // that are not finite break a curve. Each column is drawn as Dx, Dy, orbit x (a lighter
 // shade of the beta x colour), beta x, beta y in the colours of its column; the reference
 // curves (Dx, beta x, beta y) come first, in darker shades of column 0's colours.
-OpticsPlotGeometry DrawOpticsPlot(Canvas& canvas, const OpticsPlotFrame& frame,
-                                  const OpticsPlotView& view, const OpticsPlotContent& content);
+OpticsPlotGeometry DrawOpticsPlot(Canvas& canvas, const OpticsPlotFrame& frame, const OpticsPlotView& view,
+                                  const OpticsPlotContent& content);
 
 }  // namespace zan

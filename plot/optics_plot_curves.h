@@ -13,9 +13,9 @@ namespace zan {
 // Full scales of the plot: the beta axis reaches 1.5 betaMax, the second axis runs from
 // −2 × its maximum to its maximum.
 struct OpticsPlotScales {
-  double betaMax = 0.001;      // [m]
+  double betaMax = 0.001;       // [m]
   double dispersionMax = 1e-4;  // [m]
-  double orbitMaxMm = 1e-7;    // [mm]
+  double orbitMaxMm = 1e-7;     // [mm]
 };
 
 // Scale floors of the automatic scale: a lattice without dispersion or orbit still gets an

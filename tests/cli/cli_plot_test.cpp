@@ -38,7 +38,8 @@ Outcome Zan(const std::vector<std::string>& words) {
 
 // Little-endian 16-bit word at `at`.
 int Word(const std::string& bytes, size_t at) {
-  return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) | (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+  return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                   (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
 }
 
 // Big-endian 32-bit word at `at` (PNG).
@@ -86,8 +87,12 @@ TEST(ZanPlot, UserErrorsExitOneWithAClearMessage) {
     std::string file;  // must not exist afterwards
   };
   const std::vector<Case> cases{
-      {{"plot", kExample, "-o", (dir / "beta.jpg").string()}, "must end in .svg, .png, .pdf or .wmf", (dir / "beta.jpg").string()},
-      {{"plot", kExample, "-o", (dir / "beta").string()}, "cannot tell the picture type", (dir / "beta").string()},
+      {{"plot", kExample, "-o", (dir / "beta.jpg").string()},
+       "must end in .svg, .png, .pdf or .wmf",
+       (dir / "beta.jpg").string()},
+      {{"plot", kExample, "-o", (dir / "beta").string()},
+       "cannot tell the picture type",
+       (dir / "beta").string()},
       {{"plot", (dir / "missing.zan").string(), "-o", wmf}, "does not exist", wmf},
       {{"plot", bad.string(), "-o", wmf}, "lattice error", wmf},
       {{"plot", kExample, "-o", (dir / "no" / "such" / "beta.wmf").string()}, "could not write", ""},
@@ -136,7 +141,8 @@ TEST(ZanPlot, WritesAMetafileInEveryBuild) {
 }
 
 TEST(ZanPlot, MetafileReadsWithAnIndependentReader) {
-  if (std::system("command -v wmf2svg > /dev/null 2>&1") != 0) GTEST_SKIP() << "wmf2svg (libwmf-bin) not installed";
+  if (std::system("command -v wmf2svg > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "wmf2svg (libwmf-bin) not installed";
   TempDir dir;
   const fs::path wmf = dir / "beta.wmf";
   ASSERT_EQ(Zan({"plot", kExample, "-o", wmf.string(), "--range", "0:16"}).code, kExitOk);

@@ -133,7 +133,8 @@ std::unique_ptr<PlottedLattice> PlotLatticeFile(const fs::path& file, std::optio
   p->view.startPosition = p->session.startPosition;
   p->view.selectedPosition = p->model.LatticeCount();
   const OpticsPlotContent content{p->model, p->session.table, p->curves, {}};
-  p->geometry = DrawOpticsPlot(p->recording, OpticsPlotFrame{kWidth, kHeight, 1, true, true}, p->view, content);
+  p->geometry =
+      DrawOpticsPlot(p->recording, OpticsPlotFrame{kWidth, kHeight, 1, true, true}, p->view, content);
   p->drawn = Decompose(p->recording.Ops());
   return p;
 }
@@ -208,7 +209,8 @@ TEST(OpticsPlot, StripHasOneBoxPerElementWithLengthInTheRange) {
   for (int j = 1; j <= p->model.LatticeCount(); ++j) {
     const double s0 = rows[static_cast<size_t>(j - 1)][kRowS];
     const double s1 = rows[static_cast<size_t>(j)][kRowS];
-    const int kind = p->model.latticeElements[static_cast<size_t>(p->model.lattice[static_cast<size_t>(j)].element)].kind;
+    const int kind =
+        p->model.latticeElements[static_cast<size_t>(p->model.lattice[static_cast<size_t>(j)].element)].kind;
     if (s1 > s0 && s1 > kFrom && s0 < kTo) inRange.push_back(kind);
     if (s1 == s0 && s0 >= kFrom && s0 <= kTo) {
       if (kind == kHCorrector) {
@@ -320,8 +322,8 @@ struct HandPlot {
   }
   std::pair<OpticsPlotGeometry, Drawn> Draw() {
     recording.Clear();
-    const OpticsPlotGeometry g =
-        DrawOpticsPlot(recording, OpticsPlotFrame{kWidth, kHeight, 1, false, true}, view, {model, table, curves, reference});
+    const OpticsPlotGeometry g = DrawOpticsPlot(recording, OpticsPlotFrame{kWidth, kHeight, 1, false, true},
+                                                view, {model, table, curves, reference});
     return {g, Decompose(recording.Ops())};
   }
 };
@@ -354,8 +356,9 @@ TEST(OpticsPlot, CurvesStayInsideTheCurveAreaAndBreakAtNonFiniteValues) {
   HandPlot h;
   // Beta rises from 5 m to 25 m (above the top, 15 m, at s = 5) and comes back; a NaN in
   // the middle of the second half breaks the curve.
-  h.curves.push_back({0, {At(0, 5, 1), At(10.0 / 3.0, 25, 1), At(20.0 / 3.0, 5, 1), At(8, std::nan(""), 1),
-                          At(9, 5, 1), At(10, 6, 1)}});
+  h.curves.push_back({0,
+                      {At(0, 5, 1), At(10.0 / 3.0, 25, 1), At(20.0 / 3.0, 5, 1), At(8, std::nan(""), 1),
+                       At(9, 5, 1), At(10, 6, 1)}});
   const auto [g, d] = h.Draw();
   std::vector<DrawnPolyline> betaX;
   for (const DrawnPolyline& l : d.polylines) {
@@ -424,8 +427,8 @@ TEST(OpticsPlot, PictureAtAMultipleOfTheScreenSizeScalesEverything) {
   h.curves.push_back({0, {At(0, 2, 3), At(10, 4, 5)}});
   const auto [g1, d1] = h.Draw();
   h.recording.Clear();
-  const OpticsPlotGeometry g8 = DrawOpticsPlot(h.recording, OpticsPlotFrame{kWidth, kHeight, 8, false, true}, h.view,
-                                               {h.model, h.table, h.curves, h.reference});
+  const OpticsPlotGeometry g8 = DrawOpticsPlot(h.recording, OpticsPlotFrame{kWidth, kHeight, 8, false, true},
+                                               h.view, {h.model, h.table, h.curves, h.reference});
   EXPECT_EQ(g8.stripUnit, 8);
   // Margins follow the text, which the fixed-pitch measure scales by 8 up to its rounding.
   EXPECT_NEAR(g8.curveArea.left, 8 * g1.curveArea.left, 8);
@@ -500,7 +503,8 @@ TEST_P(SharedLatticePlot, CurvesAndStripAgreeWithTheReferenceOptics) {
   EXPECT_EQ(StripBoxes(p->drawn, g, kStripBoxHeight).size(), withLength);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lattices, SharedLatticePlot, ::testing::Values("dba", "fodo10", "fodo20", "hmba", "thomx"),
+INSTANTIATE_TEST_SUITE_P(Lattices, SharedLatticePlot,
+                         ::testing::Values("dba", "fodo10", "fodo20", "hmba", "thomx"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
