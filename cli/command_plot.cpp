@@ -19,6 +19,9 @@ constexpr int kDefaultHeight = 700;
 constexpr int kMinWidth = 300;
 constexpr int kMinHeight = 200;
 constexpr int kMaxSize = 8000;
+// Steps of the sampled curves over the range: far more than any picture shows, and a bound
+// on the memory a very fine --resolution would take.
+constexpr double kMaxSteps = 1e6;
 
 std::string Usage() {
   return "Usage: zan plot LATTICE -o FILE [options]\n\n"
@@ -93,6 +96,11 @@ int RunPlot(const ParsedArgs& args, Streams io) {
   }
   // One step per pixel of the picture, as the optics window samples its view.
   if (!job->resolution) sampling.ds = (sampling.sMax - sampling.sMin) / *width;
+  if ((sampling.sMax - sampling.sMin) / sampling.ds > kMaxSteps) {
+    io.err << "zan plot: the resolution " << FormatGeneral(sampling.ds, 8) << " m would take more than "
+           << FormatGeneral(kMaxSteps, 8) << " steps over the range; choose a coarser one\n";
+    return kExitUserError;
+  }
 
   const std::vector<ColumnCurves> curves = SampleOpticsCurves(session.table, model, job->nonlinear, sampling);
   OpticsPlotView view;

@@ -99,6 +99,7 @@ TEST(ZanPlot, UserErrorsExitOneWithAClearMessage) {
       {{"plot", kExample, "-o", dir.path().string() + "/"}, "cannot tell the picture type", ""},
       {{"plot", kExample, "-o", wmf, "--range", "500:600"}, "outside the lattice", wmf},
       {{"plot", kExample, "-o", wmf, "--start", "marker:NONE"}, "no OpticsMarker", wmf},
+      {{"plot", kExample, "-o", wmf, "--resolution", "1e-6"}, "more than 1000000 steps", wmf},
       {{"plot", kExample, "-o", wmf, "--segment", "NOSUCH"}, "no segment", wmf},
   };
   for (const Case& c : cases) {
