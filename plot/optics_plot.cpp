@@ -266,6 +266,7 @@ void DrawLegend(Canvas& canvas, const OpticsPlotGeometry& g, int factor, int lin
   const int y = std::max(0, g.curveArea.top - lineHeight - 2 * factor);
   for (const auto& [text, colour] : entries) {
     canvas.SetFont(Font{"Courier New", 10 * factor, colour, 0, true});
+    if (x + canvas.MeasureText(text).width > g.curveArea.right) break;  // no room left in a small picture
     canvas.DrawText({x, y}, text);
     x += canvas.MeasureText(std::string(text) + "   ").width;
   }
