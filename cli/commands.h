@@ -16,4 +16,7 @@ Command OpticsCommand();
 Command ExportCommand();
 Command SaveCommand();
 
+// Pictures: plot.
+Command PlotCommand();
+
 }  // namespace zan::cli

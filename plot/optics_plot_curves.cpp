@@ -1,0 +1,70 @@
+#include "plot/optics_plot_curves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zan {
+
+double LatticeLength(const LatticeModel& model) {
+  double length = 0.0;
+  for (int j = 1; j <= model.LatticeCount(); ++j) {
+    const int e = model.lattice[static_cast<size_t>(j)].element;
+    if (e >= 0 && e < static_cast<int>(model.latticeElements.size())) {
+      length += model.latticeElements[static_cast<size_t>(e)].length;
+    }
+  }
+  return length;
+}
+
+int DisplayedColumns(const OpticsTable& table) {
+  const int columns = table.columnCount > 1 ? table.columnCount : table.historyCount;
+  return std::clamp(columns, 1, kOpticsColumns);
+}
+
+namespace {
+
+// Values that are not finite never set a scale.
+void Raise(double& largest, double v) {
+  if (std::isfinite(v) && v > largest) largest = v;
+}
+
+}  // namespace
+
+OpticsPlotScales AutoOpticsScales(const OpticsTable& table) {
+  OpticsPlotScales scales{kMinBetaScale, kMinDispersionScale, kMinOrbitScale};
+  for (int c = 0; c < DisplayedColumns(table); ++c) {
+    const std::vector<OpticsRow>& rows = table.columns[static_cast<size_t>(c)];
+    for (size_t j = 1; j < rows.size(); ++j) {
+      Raise(scales.betaMax, rows[j][kRowBetaX]);
+      Raise(scales.betaMax, rows[j][kRowBetaY]);
+      Raise(scales.dispersionMax, std::fabs(rows[j][kRowEtaX]));
+      Raise(scales.orbitMaxMm, std::fabs(rows[j][kRowOrbitX]));
+    }
+  }
+  scales.orbitMaxMm *= 1000.0;
+  return scales;
+}
+
+std::vector<ColumnCurves> SampleOpticsCurves(const OpticsTable& table, const LatticeModel& model,
+                                             bool nonlinearKicks, const FineSamplingOptions& options) {
+  std::vector<ColumnCurves> curves;
+  const int shown = DisplayedColumns(table);
+  for (const int column : {1, 2, 0}) {
+    if (column >= shown) continue;
+    curves.push_back({column, FineSampling(table, column, model, nonlinearKicks, options)});
+  }
+  return curves;
+}
+
+void IncludeSampledCurves(OpticsPlotScales& scales, const std::vector<ColumnCurves>& curves) {
+  for (const ColumnCurves& column : curves) {
+    for (const SamplePoint& p : column.points) {
+      Raise(scales.betaMax, p.betax);
+      Raise(scales.betaMax, p.betay);
+      Raise(scales.dispersionMax, std::fabs(p.etax));
+      Raise(scales.orbitMaxMm, 1000.0 * std::fabs(p.orbitX));
+    }
+  }
+}
+
+}  // namespace zan
