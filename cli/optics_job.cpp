@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "cli/log_stream.h"
-#include "core/document.h"
 #include "core/format.h"
 #include "core/lattice_reader.h"
 
@@ -81,13 +80,11 @@ bool LoadLattice(Workspace& workspace, const std::string& latticeFile, const std
                  Streams io, std::ostream* messages) {
   StreamLogSink sink(messages != nullptr ? *messages : io.err);
   ScopedLogSink route(workspace.log, sink);
-  if (!ReadLatticeFile(latticeFile, workspace.lattice, workspace.log)) return false;
-  if (!segment.empty()) {
-    if (SegmentIndex(workspace.lattice, CutName(segment)) < 0) {
-      io.err << "zan: no segment \"" << segment << "\" in " << latticeFile << "\n";
-      return false;
-    }
-    ChooseActiveSegment(workspace, segment);
+  // Only the chosen segment is expanded, so that faults of other segments do not count.
+  if (!ReadLatticeFile(latticeFile, workspace.lattice, workspace.log, segment)) return false;
+  if (!segment.empty() && SegmentIndex(workspace.lattice, CutName(segment)) < 0) {
+    io.err << "zan: no segment \"" << segment << "\" in " << latticeFile << "\n";
+    return false;
   }
   if (sink.latticeErrors > 0) {
     io.err << "zan: " << latticeFile << " has " << sink.latticeErrors << " lattice error(s)\n";

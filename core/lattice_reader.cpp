@@ -298,20 +298,22 @@ std::optional<std::string> LoadLatticeText(const std::filesystem::path& path, Me
 }
 
 void ReadAndExpandLattice(const std::string& fileName, std::string_view text, LatticeModel& model,
-                          MessageLog& log) {
+                          MessageLog& log, std::string_view segment) {
   model.latticeFileName = fileName;
   ReadLattice(text, model, log);
+  if (!segment.empty()) model.activeSegment = CutName(segment);
   ExpandLattice(model, log);
   log.Log(kLogPlain, "Read " + fileName + ": " + std::to_string(model.definedElements.size()) +
                          " elements and " + std::to_string(model.segments.size()) + " segments.");
   ReadTitleComment(text, model, log);
 }
 
-bool ReadLatticeFile(const std::filesystem::path& path, LatticeModel& model, MessageLog& log) {
+bool ReadLatticeFile(const std::filesystem::path& path, LatticeModel& model, MessageLog& log,
+                     std::string_view segment) {
   const std::optional<std::string> text = LoadLatticeText(path, log);
   if (!text) return false;
   model.workingDirectory = DirectoryText(DirectoryOf(path));
-  ReadAndExpandLattice(path.string(), *text, model, log);
+  ReadAndExpandLattice(path.string(), *text, model, log, segment);
   return true;
 }
 

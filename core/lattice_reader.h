@@ -40,14 +40,16 @@ std::optional<std::string> LoadLatticeText(const std::filesystem::path& path, Me
 
 // Step 2: the loaded text of the file `fileName` becomes the lattice. latticeFileName is set,
 // the text read (side files relative to model.workingDirectory, which the caller has set) and
-// its last segment expanded; then "Read NAME: n elements and m segments." is logged and the
-// title comment applied.
+// the segment named `segment` expanded — the last segment of the file when it is empty or
+// names no segment; then "Read NAME: n elements and m segments." is logged and the title
+// comment applied.
 void ReadAndExpandLattice(const std::string& fileName, std::string_view text, LatticeModel& model,
-                          MessageLog& log);
+                          MessageLog& log, std::string_view segment = {});
 
 // Both steps for a file from disk, with the file's directory as model.workingDirectory; the
 // settings stay where they are. Returns false when the file cannot be loaded (the model is
 // unchanged then).
-bool ReadLatticeFile(const std::filesystem::path& path, LatticeModel& model, MessageLog& log);
+bool ReadLatticeFile(const std::filesystem::path& path, LatticeModel& model, MessageLog& log,
+                     std::string_view segment = {});
 
 }  // namespace zan

@@ -122,6 +122,21 @@ TEST(OpticsJob, LoadsTheChosenSegment) {
   EXPECT_NE(none.err.str().find("no segment \"ARC\""), std::string::npos);
 }
 
+TEST(OpticsJob, FaultsOfOtherSegmentsDoNotCount) {
+  testing::TempDir dir;
+  const std::string path = (dir / "two.zan").string();
+  // The last segment names an element that does not exist; CELL itself is sound.
+  testing::WriteText(path,
+                     "D: Drift, L = 1; Q: Quadrupole, L = 0.2, K = 1;\n"
+                     "CELL: D, Q, D;\nBROKEN: CELL, NOSUCH;\n");
+  std::ostringstream out, err;
+  Workspace chosen;
+  EXPECT_TRUE(LoadLattice(chosen, path, "CELL", {out, err})) << err.str();
+  EXPECT_EQ(chosen.lattice.LatticeCount(), 3);
+  Workspace last;
+  EXPECT_FALSE(LoadLattice(last, path, "", {out, err}));
+}
+
 TEST(OpticsJob, StartChoices) {
   Loaded ring;
   ASSERT_TRUE(ring.ok);
