@@ -256,8 +256,9 @@ std::vector<SamplePoint> FineSampling(const OpticsTable& table, int column,
 
     const double lead = std::max(0.0, options.sMin - s0);
     const double visible = std::min(s0 + length, options.sMax) - std::max(s0, options.sMin);
-    const int slices =
-        options.ds > 0.0 ? static_cast<int>(std::min(visible / options.ds, 1e6)) + 1 : 1;
+    // A lattice whose length overflows to infinity makes the step count NaN: one slice then.
+    const double steps = options.ds > 0.0 ? visible / options.ds : 0.0;
+    const int slices = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 0.0, 1e6)) + 1 : 1;
     std::vector<double> targets;
     targets.reserve(static_cast<size_t>(slices) + 1);
     for (int k = 0; k <= slices; ++k) targets.push_back(lead + k * visible / slices);

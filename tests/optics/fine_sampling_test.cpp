@@ -139,5 +139,23 @@ TEST(FineSampling, KickersAndDisabledSamplingAddNoPoints) {
   EXPECT_TRUE(off.empty());
 }
 
+// Two drifts of 1e308 m: the lattice length overflows to infinity, so does the resolution of a
+// whole-lattice range, and the step count of the elements beyond the overflow is inf / inf.
+// Each such element is sampled in one slice (two points) instead of a step count from NaN.
+TEST(FineSampling, OverflowingLatticeLengthGivesOneSlicePerElement) {
+  LineBuilder b(1.0);
+  b.Place(test::Drift("D", 1e308)).Place(test::Drift("D", 1e308)).Place(test::Quadrupole("Q", 0.1, 1.0));
+  LatticeModel& model = b.Model();
+  OpticsSession session;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartInitial);
+  OpticsRun(session, model, 0);
+  const double length = session.table.columns[0].back()[kRowS];
+  ASSERT_TRUE(std::isinf(length));
+  const std::vector<SamplePoint> points =
+      FineSampling(session.table, 0, model, false, {0.0, length, length / 2000.0, true});
+  EXPECT_EQ(points.size(), 3u * 2u);
+}
+
 }  // namespace
 }  // namespace zan
