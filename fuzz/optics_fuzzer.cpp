@@ -2,6 +2,7 @@
 // line runs them (periodic and symmetric solutions, momentum mode with kicks, closed orbit,
 // sampled curves, parameter table and the output texts) without a crash, a hang or undefined
 // behaviour. The texts are built in memory; nothing is written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,12 +17,27 @@
 #include "optics/optics_run.h"
 #include "optics/optics_table_export.h"
 #include "optics/parameter_table.h"
+#include "optics/undulator_poles.h"
 
 namespace {
 
-// Keeps each input to milliseconds: larger expansions only repeat the same maps.
-constexpr int kMaxFuzzPositions = 2000;
+// Keeps each input to milliseconds: larger expansions only repeat the same maps. An undulator
+// is mapped period by period, so its periods count as positions.
+constexpr double kMaxFuzzPositions = 2000.0;
 constexpr double kMaxFuzzSamplingSteps = 2000.0;
+
+double MapSteps(const zan::LatticeModel& model) {
+  double steps = model.LatticeCount();
+  for (int j = 1; j <= model.LatticeCount(); ++j) {
+    const int element = model.lattice[static_cast<std::size_t>(j)].element;
+    if (element < 0 || element >= static_cast<int>(model.latticeElements.size())) continue;
+    const zan::Element& e = model.latticeElements[static_cast<std::size_t>(element)];
+    if (e.kind == zan::kUndulator && e.undulator.period > 0.0) {
+      steps += std::min(e.length / e.undulator.period, zan::kMaxUndulatorPeriods);
+    }
+  }
+  return steps;
+}
 
 // Every output of column 0 of the last run, built and dropped.
 void BuildOutputs(const zan::OpticsSession& session, const zan::LatticeModel& model, bool nonlinear) {
@@ -70,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zan::DiscardingLogSink sink;
   log.SetSink(&sink);
   zan::ReadLattice(text, model, log);
-  if (!zan::ExpandLattice(model, log) || model.LatticeCount() > kMaxFuzzPositions) return 0;
+  if (!zan::ExpandLattice(model, log) || !(MapSteps(model) <= kMaxFuzzPositions)) return 0;
 
   RunOptics(model, zan::kStartPeriodic, false, false);
   RunOptics(model, zan::kStartSymmetric, false, false);

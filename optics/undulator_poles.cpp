@@ -10,7 +10,7 @@ UndulatorPoles MakeUndulatorPoles(const UndulatorParams& u, double length, doubl
   const double lambda = u.period;
   const double periods = lambda > 0.0 ? std::nearbyint(length / lambda) : 0.0;
   if (!(periods >= 2.0) || brho == 0.0) return p;
-  const int w = static_cast<int>(std::min(periods, 1e6));
+  const int w = static_cast<int>(std::min(periods, kMaxUndulatorPeriods));
   p.factors.reserve(static_cast<size_t>(2 * w));
   p.factors.push_back(-0.25);
   p.factors.push_back(0.75);

@@ -18,7 +18,12 @@ struct UndulatorPoles {
   double fringe = 0.0;          // K1 of a pole edge: lambda (F1 - F2) / (4 gap); 0 without gap
 };
 
-// Periods w = L / lambda rounded to the nearest integer (ties to even); w < 2 has no poles.
+// More periods than any real device has; a longer pole scheme only makes every pass slower
+// (each period is mapped pole by pole), so the count is clamped to this.
+inline constexpr double kMaxUndulatorPeriods = 10000.0;
+
+// Periods w = L / lambda rounded to the nearest integer (ties to even), at most
+// kMaxUndulatorPeriods; w < 2 has no poles.
 UndulatorPoles MakeUndulatorPoles(const UndulatorParams& u, double length, double brho);
 
 }  // namespace zan

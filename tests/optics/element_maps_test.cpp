@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "optics/apply_element.h"
+#include "optics/undulator_poles.h"
 #include "tests/optics/test_lattices.h"
 
 namespace zan {
@@ -418,6 +419,23 @@ TEST(Undulator, ShorterThanTwoPeriodsIsADrift) {
   ApplyElement(st, b.Model(), 1, kPropagateOptics | kPropagateRadiationIntegrals, 0.0);
   EXPECT_DOUBLE_EQ(st.accumulatedMatrix(0, 1), 0.07);
   EXPECT_EQ(st.rad.i2, 0.0);
+}
+
+// A period far below the length (2e10 periods) would make every pass map billions of poles;
+// the scheme is clamped to kMaxUndulatorPeriods periods, which I2 counts: the end poles give
+// 2 (1/16 + 9/16) and each of the w - 2 inner periods 1 + 1.
+TEST(Undulator, PeriodCountIsClamped) {
+  const double period = 1e-10, bmax = 1.0, energy = 3.0, length = 2.0;
+  LineBuilder b(energy);
+  b.Place(test::Undulator("U", length, period, bmax, 0.01));
+  OpticsState st = StartState(Vector5{});
+  ApplyElement(st, b.Model(), 1, kPropagateOptics | kPropagateRadiationIntegrals, 0.0);
+  const double invRho = bmax / MagneticRigidity(energy);
+  const double squares = 1.25 + 2.0 * (kMaxUndulatorPeriods - 2.0);
+  const double f2 = 0.5;
+  const double expected = period * f2 * squares * invRho * invRho / 2.0;
+  // A sum of 2e4 equal terms: rounding of the sum only.
+  EXPECT_NEAR(st.rad.i2, expected, 1e-10 * expected);
 }
 
 // ---- Radiation of a bent orbit and bend edges ----
