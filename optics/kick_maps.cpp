@@ -10,6 +10,21 @@
 #include "optics/optics_integrals.h"
 
 namespace zan {
+namespace {
+
+// z^n for n >= 0 by repeated squaring: the order of a multipole is any int, so the power takes
+// log2(n) products instead of n.
+std::complex<double> IntegerPower(std::complex<double> z, int n) {
+  std::complex<double> result(1.0, 0.0);
+  while (n > 0) {
+    if ((n & 1) != 0) result *= z;
+    z *= z;
+    n >>= 1;
+  }
+  return result;
+}
+
+}  // namespace
 
 void SextupoleOrbitKick(OpticsState& st, int flags, double dpp, double c) {
   if (!st.nonlinearKicks) return;
@@ -77,8 +92,7 @@ void MultipoleMap(OpticsState& st, int flags, const Misalignment& mis, double dp
     if (HasFlag(flags, kPropagateOptics)) PropagateDispersion(st);
   } else {
     const std::complex<double> z(st.orbitIn[0], st.orbitIn[2]);
-    std::complex<double> zPow(1.0, 0.0);  // z^(n-2) as an integer power
-    for (int i = 0; i < order - 2; ++i) zPow *= z;
+    const std::complex<double> zPow = IntegerPower(z, order - 2);
     const std::complex<double> w = kp * zPow * z;
     st.orbitOut[1] -= w.real();
     st.orbitOut[3] += w.imag();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -393,6 +394,18 @@ TEST(Multipole, DipoleOrderKicksAndFeedsTheDispersion) {
   EXPECT_EQ(st.orbitIn[1], -1e-3);
   EXPECT_EQ(st.accumulatedMatrix(1, 4), 1e-3);
   EXPECT_DOUBLE_EQ(st.dispersion[1], 0.05 + 1e-3);
+}
+
+// Any int is a valid order: the kick of the largest at x + iy = i is k i^(n-1) with
+// n - 1 = 2^31 - 2, so i^(n-1) = -1 exactly and the kick is purely horizontal,
+// x' -= Re(-k) and y' += Im(-k) = 0. Exact: every power of i is exact in complex arithmetic.
+TEST(Multipole, HighestOrderKickIsAPowerOfTheOrbit) {
+  LineBuilder b;
+  b.Place(test::Multipole("MX", std::numeric_limits<int>::max(), 1e-3));
+  OpticsState st = StartState(Vector5{{0.0, 0.0, 1.0, 0.0, 0.0}});
+  ApplyElement(st, b.Model(), 1, kPropagateOptics, 0.0);
+  EXPECT_EQ(st.orbitIn[1], 1e-3);
+  EXPECT_EQ(st.orbitIn[3], 0.0);
 }
 
 // ---- Undulator ----
