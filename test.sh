@@ -53,7 +53,7 @@ fi
 echo "== Short fuzz runs"
 if build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
      -DZAN_BUILD_FUZZ=ON -DZAN_CORE_ONLY=ON -DZAN_BUILD_TESTS=OFF -DZAN_SANITIZE=address,undefined; then
-  if fuzz/run.sh build/fuzz "${ZAN_FUZZ_SECONDS:-20}"; then
+  if fuzz/run.sh build/fuzz "${ZAN_FUZZ_SECONDS:-40}"; then
     passed=$((passed + 1))
   else
     echo "fuzzing found a fault"; failed=$((failed + 1))
