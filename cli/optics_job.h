@@ -24,7 +24,7 @@ struct OpticsJob {
   std::optional<double> resolution;  // fine-sampling step [m]
 };
 
-// The option specifications of OpticsJob, to add to a command's own options.
+// The options of OpticsJob, to add to a command's own options.
 std::vector<OptionSpec> OpticsJobOptions();
 // The lines of a usage text that describe those options.
 std::string OpticsJobUsage();
