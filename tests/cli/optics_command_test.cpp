@@ -16,7 +16,7 @@
 #include "core/format.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
-#include "tests/optics/reference_json.h"
+#include "tests/reference_json.h"
 #include "tests/optics/tfs_reader.h"
 
 namespace zan {

@@ -11,6 +11,7 @@
 
 #include "core/expansion.h"
 #include "core/lattice_reader.h"
+#include "tests/reference_json.h"
 
 namespace zan {
 namespace {
@@ -38,16 +39,6 @@ std::optional<std::string> JoinedLines(const std::filesystem::path& path) {
   return joined;
 }
 
-// The number after "key": in a reference file (each key used once per file).
-std::optional<double> JsonNumber(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return std::nullopt;
-  size_t used = 0;
-  const double value = std::stod(json.substr(at + key.size() + 3), &used);
-  if (used == 0) return std::nullopt;
-  return value;
-}
-
 class ReferenceLattice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReferenceLattice, PositionsLengthAndAngle) {
@@ -65,8 +56,8 @@ TEST_P(ReferenceLattice, PositionsLengthAndAngle) {
   for (const std::string& line : sink.lines) EXPECT_EQ(line.find("LATTICE ERROR"), std::string::npos) << line;
 
   // Counts and expected values are per period and for the whole ring.
-  EXPECT_EQ(model.LatticeCount(), JsonNumber(*json, "positions"));
-  EXPECT_EQ(model.glob.periods, JsonNumber(*json, "periods"));
+  EXPECT_EQ(model.LatticeCount(), test::JsonNumber(*json, "positions"));
+  EXPECT_EQ(model.glob.periods, test::JsonNumber(*json, "periods"));
   const LatticeEntry& last = model.lattice.back();
   const Element& lastElement = model.latticeElements[static_cast<size_t>(last.element)];
   const double lastAngle = lastElement.kind == kBending    ? lastElement.bend.angle
@@ -77,8 +68,8 @@ TEST_P(ReferenceLattice, PositionsLengthAndAngle) {
   // Sums over a few hundred positions of values written with about 15 digits agree with the
   // reference to 5e-15 relative; 1e-11 leaves a wide margin and still sees the 3e-8 degrees by
   // which the hmba cell's written angles fall short of 360.
-  const double expectedLength = JsonNumber(*json, "length_m").value_or(NAN);
-  const double expectedDegrees = JsonNumber(*json, "angle_deg").value_or(NAN);
+  const double expectedLength = test::JsonNumber(*json, "length_m");
+  const double expectedDegrees = test::JsonNumber(*json, "angle_deg");
   EXPECT_NEAR(length, expectedLength, 1e-11 * expectedLength);
   EXPECT_NEAR(degrees, expectedDegrees, 1e-11 * expectedDegrees);
 }

@@ -13,7 +13,7 @@
 #include "core/expansion.h"
 #include "core/lattice_reader.h"
 #include "optics/optics_run.h"
-#include "tests/optics/reference_json.h"
+#include "tests/reference_json.h"
 
 namespace zan {
 namespace {
