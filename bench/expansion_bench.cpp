@@ -2,7 +2,7 @@
 // walked backwards, with monitors and correctors named MON, CH and CV that get elements of their own.
 #include <benchmark/benchmark.h>
 
-#include "core/expansion.h"
+#include "core/expansion/expansion.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/lattice_writer.h"
+#include "core/files/lattice_writer.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/expansion.h"
-#include "core/lattice_reader.h"
+#include "core/expansion/expansion.h"
+#include "core/files/lattice_reader.h"
 #include "optics/apply_element.h"
 #include "optics/closed_orbit.h"
 #include "optics/optics_run.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/expression.h"
-#include "core/lattice_reader.h"
+#include "core/expressions/expression.h"
+#include "core/files/lattice_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
-#include "core/export_files.h"
+#include "core/files/export_files.h"
 
 namespace zan::cli {
 namespace {

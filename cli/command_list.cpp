@@ -2,8 +2,8 @@
 #include "cli/commands.h"
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
-#include "core/format.h"
-#include "core/lattice_listing.h"
+#include "core/text/format.h"
+#include "core/expansion/lattice_listing.h"
 
 namespace zan::cli {
 namespace {

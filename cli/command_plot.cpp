@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "cli/optics_job.h"
 #include "cli/picture_file.h"
-#include "core/format.h"
+#include "core/text/format.h"
 #include "core/workspace.h"
 #include "plot/optics_plot.h"
 

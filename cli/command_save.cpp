@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/optics_job.h"
-#include "core/document.h"
-#include "core/lattice_writer.h"
+#include "core/files/document.h"
+#include "core/files/lattice_writer.h"
 
 namespace zan::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/log.h"
+#include "core/text/log.h"
 
 namespace zan::cli {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "cli/log_stream.h"
-#include "core/format.h"
-#include "core/lattice_reader.h"
+#include "core/text/format.h"
+#include "core/files/lattice_reader.h"
 
 namespace zan::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/atomic_file.h"
-#include "core/format.h"
+#include "core/files/atomic_file.h"
+#include "core/text/format.h"
 #include "plot/wmf_canvas.h"
 
 namespace zan::cli {

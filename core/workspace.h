@@ -3,12 +3,12 @@
 // tests and the CLI make their own.
 #pragma once
 
-#include "core/diag_file.h"
-#include "core/lattice_model.h"
-#include "core/log.h"
-#include "core/paths.h"
-#include "core/paths_recent.h"
-#include "core/settings.h"
+#include "core/settings/diag_file.h"
+#include "core/model/lattice_model.h"
+#include "core/text/log.h"
+#include "core/settings/paths.h"
+#include "core/settings/paths_recent.h"
+#include "core/settings/settings.h"
 
 namespace zan {
 

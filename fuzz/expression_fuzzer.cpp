@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/expression.h"
+#include "core/expressions/expression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,7 @@
 // A message log for fuzz targets: every line is built as in normal use, then dropped.
 #pragma once
 
-#include "core/log.h"
+#include "core/text/log.h"
 
 namespace zan {
 

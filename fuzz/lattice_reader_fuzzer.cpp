@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/lattice_reader.h"
+#include "core/files/lattice_reader.h"
 #include "fuzz/fuzz_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/expansion.h"
-#include "core/lattice_reader.h"
+#include "core/expansion/expansion.h"
+#include "core/files/lattice_reader.h"
 #include "fuzz/fuzz_log.h"
 #include "optics/closed_orbit.h"
 #include "optics/fine_sampling.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/side_files.h"
+#include "core/files/side_files.h"
 #include "fuzz/fuzz_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

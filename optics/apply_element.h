@@ -1,7 +1,7 @@
 // Advances an optics state across one position of the expanded lattice.
 #pragma once
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/optics_state.h"
 
 namespace zan {

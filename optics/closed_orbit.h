@@ -1,7 +1,7 @@
 // Closed orbit: Newton iteration for the fixed point of one pass over the lattice.
 #pragma once
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/optics_state.h"
 
 namespace zan {

@@ -2,9 +2,9 @@
 // changed (knobs, matching).
 #pragma once
 
-#include "core/diag_file.h"
-#include "core/expression.h"
-#include "core/lattice_model.h"
+#include "core/settings/diag_file.h"
+#include "core/expressions/expression.h"
+#include "core/model/lattice_model.h"
 
 namespace zan {
 

@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/misalignment.h"
 #include "optics/optics_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/optics_table.h"
 
 namespace zan {

@@ -4,7 +4,7 @@
 // emittance limit from the photon opening angle.
 #pragma once
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/optics_state.h"
 
 namespace zan {

@@ -1,8 +1,8 @@
 #include "optics/optics_output.h"
 
-#include "core/atomic_file.h"
-#include "core/document.h"
-#include "core/paths.h"
+#include "core/files/atomic_file.h"
+#include "core/files/document.h"
+#include "core/settings/paths.h"
 #include "optics/optics_output_fields.h"
 #include "optics/optics_output_gnuplot.h"
 #include "optics/optics_output_text.h"

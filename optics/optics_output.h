@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/lattice_model.h"
-#include "core/log.h"
+#include "core/model/lattice_model.h"
+#include "core/text/log.h"
 #include "optics/fine_sampling.h"
 #include "optics/optics_table.h"
 

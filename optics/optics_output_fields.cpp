@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/format.h"
+#include "core/text/format.h"
 
 namespace zan {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/format.h"
+#include "core/text/format.h"
 #include "optics/optics_output_fields.h"
 
 namespace zan {

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/optics_state.h"
 #include "optics/optics_table.h"
 

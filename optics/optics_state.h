@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/diag_file.h"
+#include "core/settings/diag_file.h"
 #include "numerics/matrix5.h"
 
 namespace zan {

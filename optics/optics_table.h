@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/lattice_summary.h"
 #include "optics/optics_state.h"
 

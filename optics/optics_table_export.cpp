@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/atomic_file.h"
-#include "core/format.h"
+#include "core/files/atomic_file.h"
+#include "core/text/format.h"
 #include "optics/optics_output_fields.h"
 
 namespace zan {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/lattice_model.h"
-#include "core/log.h"
+#include "core/model/lattice_model.h"
+#include "core/text/log.h"
 #include "optics/optics_table.h"
 
 namespace zan {

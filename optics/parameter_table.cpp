@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/format.h"
+#include "core/text/format.h"
 
 namespace zan {
 

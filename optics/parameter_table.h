@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/optics_run.h"
 #include "optics/optics_table.h"
 

@@ -2,7 +2,7 @@
 // matrix) and the symmetric solution of a half cell between two symmetry points.
 #pragma once
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "numerics/matrix5.h"
 
 namespace zan {

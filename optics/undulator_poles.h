@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 
 namespace zan {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/format.h"
+#include "core/text/format.h"
 
 namespace zan {
 namespace {

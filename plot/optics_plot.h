@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "optics/fine_sampling.h"
 #include "optics/optics_table.h"
 #include "plot/canvas.h"

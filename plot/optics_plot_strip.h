@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "plot/colour.h"
 
 namespace zan {

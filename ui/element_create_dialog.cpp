@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/element_setup.h"
-#include "core/lattice_edit.h"
+#include "core/editing/element_setup.h"
+#include "core/editing/lattice_edit.h"
 #include "ui/qt_text.h"
 #include "ui/upper_case.h"
 

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/element_setup.h"
-#include "core/element_setup_apply.h"
-#include "core/format.h"
-#include "core/variable_edit.h"
+#include "core/editing/element_setup.h"
+#include "core/editing/element_setup_apply.h"
+#include "core/text/format.h"
+#include "core/editing/variable_edit.h"
 #include "optics/element_expressions.h"
 #include "ui/editor_grid.h"
 #include "ui/qt_text.h"

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "core/editor_lists.h"
-#include "core/format.h"
-#include "core/lattice_edit.h"
+#include "core/editing/editor_lists.h"
+#include "core/text/format.h"
+#include "core/editing/lattice_edit.h"
 #include "ui/numeric_edit.h"
 #include "ui/qt_text.h"
 

@@ -1,6 +1,6 @@
 #include "ui/lattice_editors.h"
 
-#include "core/listing_form.h"
+#include "core/expansion/listing_form.h"
 #include "ui/element_create_dialog.h"
 #include "ui/element_setup_dialog.h"
 #include "ui/lattice_editor.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include "core/listing_form.h"
+#include "core/expansion/listing_form.h"
 #include "ui/qt_text.h"
 
 namespace zan {

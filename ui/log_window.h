@@ -2,7 +2,7 @@
 // (`errlog`) and makes the box visible, so each message is seen when it arrives.
 #pragma once
 
-#include "core/log.h"
+#include "core/text/log.h"
 
 class QPlainTextEdit;
 

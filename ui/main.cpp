@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "core/document.h"
+#include "core/files/document.h"
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 
 namespace zan {
 

@@ -1,6 +1,6 @@
 #include "ui/numeric_edit.h"
 
-#include "core/format.h"
+#include "core/text/format.h"
 #include "ui/qt_text.h"
 
 namespace zan {

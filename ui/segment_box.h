@@ -2,7 +2,7 @@
 // lattice: "select!" as its text, then every segment name in file order.
 #pragma once
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 
 class QComboBox;
 

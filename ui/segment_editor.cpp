@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/segment_edit.h"
+#include "core/editing/segment_edit.h"
 #include "ui/editor_grid.h"
 #include "ui/qt_text.h"
 #include "ui/upper_case.h"

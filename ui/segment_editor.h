@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "core/lattice_edit.h"
+#include "core/editing/lattice_edit.h"
 #include "core/workspace.h"
 #include "ui/message_boxes.h"
 

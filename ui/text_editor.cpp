@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "core/expansion.h"
-#include "core/format.h"
-#include "core/lattice_reader.h"
-#include "core/lattice_writer.h"
+#include "core/expansion/expansion.h"
+#include "core/text/format.h"
+#include "core/files/lattice_reader.h"
+#include "core/files/lattice_writer.h"
 #include "ui/listing_printer.h"
 #include "ui/qt_text.h"
 

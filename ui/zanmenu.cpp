@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "core/document.h"
-#include "core/export_files.h"
-#include "core/lattice_listing.h"
+#include "core/files/document.h"
+#include "core/files/export_files.h"
+#include "core/expansion/lattice_listing.h"
 #include "ui/qt_text.h"
 #include "ui/segment_box.h"
 

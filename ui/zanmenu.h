@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/export_dialect.h"
+#include "core/files/export_dialect.h"
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/log_window.h"

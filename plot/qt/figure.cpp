@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/format.h"
+#include "core/text/format.h"
 #include "plot/qt/picture_export.h"
 
 namespace zan {

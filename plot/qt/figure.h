@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "core/log.h"
+#include "core/text/log.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/recording_canvas.h"
 #include "plot/vplot.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/zan_cli.h"
-#include "core/format.h"
+#include "core/text/format.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 #include "tests/reference_json.h"

@@ -1,7 +1,7 @@
 // A lattice that uses every element kind, for the writer and export tests.
 #pragma once
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {

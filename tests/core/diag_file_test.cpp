@@ -1,4 +1,4 @@
-#include "core/diag_file.h"
+#include "core/settings/diag_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "core/editor_lists.h"
+#include "core/editing/editor_lists.h"
 
 #include <gtest/gtest.h>
 

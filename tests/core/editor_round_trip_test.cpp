@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/element_setup_apply.h"
-#include "core/expansion.h"
-#include "core/lattice_edit.h"
-#include "core/lattice_reader.h"
-#include "core/lattice_writer.h"
-#include "core/segment_edit.h"
-#include "core/variable_edit.h"
+#include "core/editing/element_setup_apply.h"
+#include "core/expansion/expansion.h"
+#include "core/editing/lattice_edit.h"
+#include "core/files/lattice_reader.h"
+#include "core/files/lattice_writer.h"
+#include "core/editing/segment_edit.h"
+#include "core/editing/variable_edit.h"
 
 namespace zan {
 namespace {

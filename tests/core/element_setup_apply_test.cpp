@@ -1,4 +1,4 @@
-#include "core/element_setup_apply.h"
+#include "core/editing/element_setup_apply.h"
 
 #include <gtest/gtest.h>
 

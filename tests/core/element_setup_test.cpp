@@ -1,4 +1,4 @@
-#include "core/element_setup.h"
+#include "core/editing/element_setup.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/expansion.h"
-#include "core/lattice_reader.h"
+#include "core/expansion/expansion.h"
+#include "core/files/lattice_reader.h"
 #include "tests/reference_json.h"
 
 namespace zan {

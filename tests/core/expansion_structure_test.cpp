@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/expansion.h"
+#include "core/expansion/expansion.h"
 #include "tests/core/expansion_test_util.h"
 #include "tests/core/lattice_builder.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/expansion.h"
+#include "core/expansion/expansion.h"
 
 namespace zan {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 
 namespace zan {
 

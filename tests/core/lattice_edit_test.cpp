@@ -1,4 +1,4 @@
-#include "core/lattice_edit.h"
+#include "core/editing/lattice_edit.h"
 
 #include <gtest/gtest.h>
 

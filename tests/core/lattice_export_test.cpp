@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/diag_file.h"
-#include "core/export_files.h"
-#include "core/lattice_writer.h"
-#include "core/lattice_writer_elements.h"
-#include "core/format.h"
+#include "core/settings/diag_file.h"
+#include "core/files/export_files.h"
+#include "core/files/lattice_writer.h"
+#include "core/files/lattice_writer_elements.h"
+#include "core/text/format.h"
 #include "tests/core/lattice_builder.h"
 #include "tests/core/temp_dir.h"
 

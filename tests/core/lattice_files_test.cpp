@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/lattice_reader.h"
+#include "core/files/lattice_reader.h"
 
 namespace zan {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/lattice_listing.h"
+#include "core/expansion/lattice_listing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/lattice_model.h"
+#include "core/model/lattice_model.h"
 
 #include <gtest/gtest.h>
 

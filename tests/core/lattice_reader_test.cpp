@@ -1,4 +1,4 @@
-#include "core/lattice_reader.h"
+#include "core/files/lattice_reader.h"
 
 #include <gtest/gtest.h>
 

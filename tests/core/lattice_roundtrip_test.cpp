@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/expansion.h"
-#include "core/format.h"
-#include "core/lattice_reader.h"
-#include "core/lattice_writer.h"
+#include "core/expansion/expansion.h"
+#include "core/text/format.h"
+#include "core/files/lattice_reader.h"
+#include "core/files/lattice_writer.h"
 #include "tests/core/all_kinds_lattice.h"
 #include "tests/core/lattice_builder.h"
 

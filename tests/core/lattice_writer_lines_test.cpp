@@ -1,4 +1,4 @@
-#include "core/lattice_writer_lines.h"
+#include "core/files/lattice_writer_lines.h"
 
 #include <gtest/gtest.h>
 

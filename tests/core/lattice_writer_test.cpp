@@ -1,13 +1,13 @@
 // The own lattice format as the generator writes it, compared with exact texts.
-#include "core/lattice_writer.h"
+#include "core/files/lattice_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/export_dialect.h"
-#include "core/lattice_writer_elements.h"
+#include "core/files/export_dialect.h"
+#include "core/files/lattice_writer_elements.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {

@@ -1,4 +1,4 @@
-#include "core/listing_form.h"
+#include "core/expansion/listing_form.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/expansion.h"
-#include "core/export_inversion.h"
-#include "core/lattice_writer.h"
+#include "core/expansion/expansion.h"
+#include "core/files/export_inversion.h"
+#include "core/files/lattice_writer.h"
 #include "tests/core/madx_subset.h"
 
 namespace zan::testing {

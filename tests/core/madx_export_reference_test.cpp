@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/lattice_reader.h"
+#include "core/files/lattice_reader.h"
 #include "tests/core/madx_export_check.h"
 
 namespace zan {

@@ -1,11 +1,11 @@
-#include "core/paths.h"
+#include "core/settings/paths.h"
 
 #include <gtest/gtest.h>
 
-#include "core/paths_recent.h"
-#include "core/paths_session.h"
-#include "core/settings_file.h"
-#include "core/settings_keys.h"
+#include "core/settings/paths_recent.h"
+#include "core/settings/paths_session.h"
+#include "core/settings/settings_file.h"
+#include "core/settings/settings_keys.h"
 #include "tests/core/temp_dir.h"
 
 namespace zan {

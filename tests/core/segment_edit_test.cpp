@@ -1,4 +1,4 @@
-#include "core/segment_edit.h"
+#include "core/editing/segment_edit.h"
 
 #include <gtest/gtest.h>
 

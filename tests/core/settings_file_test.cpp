@@ -1,4 +1,4 @@
-#include "core/settings_file.h"
+#include "core/settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/settings_keys.h"
+#include "core/settings/settings_keys.h"
 #include "tests/core/temp_dir.h"
 
 namespace zan {

@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <set>
 
-#include "core/settings_keys.h"
+#include "core/settings/settings_keys.h"
 
 namespace zan {
 namespace {

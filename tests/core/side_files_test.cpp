@@ -1,4 +1,4 @@
-#include "core/side_files.h"
+#include "core/files/side_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/lattice_reader.h"
+#include "core/files/lattice_reader.h"
 
 namespace zan {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/variable_edit.h"
+#include "core/editing/variable_edit.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/format.h"
+#include "core/text/format.h"
 #include "optics/optics_run.h"
 #include "tests/core/temp_dir.h"
 #include "tests/optics/test_lattices.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/expansion.h"
-#include "core/lattice_reader.h"
+#include "core/expansion/expansion.h"
+#include "core/files/lattice_reader.h"
 #include "optics/optics_run.h"
 #include "tests/reference_json.h"
 

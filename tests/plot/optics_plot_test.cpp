@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lattice_reader.h"
+#include "core/files/lattice_reader.h"
 #include "optics/optics_run.h"
 #include "plot/optics_plot_strip.h"
 #include "plot/recording_canvas.h"

@@ -1,9 +1,9 @@
-#include "core/document.h"
+#include "core/files/document.h"
 
 #include <gtest/gtest.h>
 
-#include "core/paths.h"
-#include "core/settings_file.h"
+#include "core/settings/paths.h"
+#include "core/settings/settings_file.h"
 #include "tests/core/temp_dir.h"
 
 namespace zan {

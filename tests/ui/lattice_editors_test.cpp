@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/document.h"
-#include "core/expansion.h"
-#include "core/lattice_reader.h"
+#include "core/files/document.h"
+#include "core/expansion/expansion.h"
+#include "core/files/lattice_reader.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/editor_test_util.h"
 #include "tests/ui/fake_file_dialogs.h"

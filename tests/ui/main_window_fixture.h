@@ -17,8 +17,8 @@
 #include <ostream>
 #include <string>
 
-#include "core/document.h"
-#include "core/paths.h"
+#include "core/files/document.h"
+#include "core/settings/paths.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_file_dialogs.h"
 #include "ui/zanmenu.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/lattice_reader.h"
+#include "core/files/lattice_reader.h"
 
 namespace zan::test {
 namespace {

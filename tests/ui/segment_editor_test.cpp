@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "core/segment_edit.h"
+#include "core/editing/segment_edit.h"
 #include "tests/core/lattice_builder.h"
 #include "tests/ui/editor_test_util.h"
 #include "tests/ui/fake_message_boxes.h"

@@ -8,9 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/expansion.h"
-#include "core/lattice_reader.h"
-#include "core/lattice_writer.h"
+#include "core/expansion/expansion.h"
+#include "core/files/lattice_reader.h"
+#include "core/files/lattice_writer.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/editor_test_util.h"
 #include "tests/ui/fake_message_boxes.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "../sample_plot.h"
-#include "core/format.h"
+#include "core/text/format.h"
 
 namespace zan {
 namespace {

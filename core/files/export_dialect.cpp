@@ -1,0 +1,116 @@
+#include "core/files/export_dialect.h"
+
+#include <array>
+
+#include "core/model/element_kinds.h"
+
+namespace zan {
+namespace {
+
+constexpr std::string_view kBreak = "\r\n";
+constexpr std::string_view kSemicolonBreak = ";\r\n";
+constexpr std::string_view kBraceCommentEnd = "}\r\n";
+constexpr std::string_view kAmpersandBreak = "&\r\n";
+constexpr std::string_view kBangBreak = "!\r\n";
+
+// The own format writes the full gap in mm with 4 decimals, a resolution of 0.1 um. The exports
+// write metres; 7 decimals keep that resolution, so that the fringe-field focusing, which
+// scales with the gap, is the same in the target code as in ZAN.
+constexpr int kGapDecimalsMetres = 7;
+
+constexpr std::array<Dialect, kLatticeFormatCount> kDialects{{
+    {.format = LatticeFormat::kZan, .statementEnd = kSemicolonBreak, .continuation = kBreak,
+     .commentStart = "{", .commentEnd = kBraceCommentEnd, .blankLine = kBreak,
+     .quadrupoleKey = "K", .angleKey = "T", .gradientKey = "K", .edge1Key = "T1", .edge2Key = "T2",
+     .gapKey = "Gap", .gapFactor = 1000.0, .gapDecimals = 4,
+     .fringeEntranceKey = "k1in", .fringeExitKey = "k1ex", .fringeBothKey = "k1",
+     .combinedSextupoleKey = "M", .combinedSextupoleFactor = 1.0,
+     .sextupoleKey = "K", .sextupoleFactor = 1.0, .lineStart = "", .lineEnd = "",
+     .anglesInRadians = false, .writesApertures = true, .invertsAsymmetricBends = false,
+     .commentEndsAtLineBreak = false},
+    {.format = LatticeFormat::kTracy2, .statementEnd = kSemicolonBreak, .continuation = kBreak,
+     .commentStart = "{", .commentEnd = kBraceCommentEnd, .blankLine = kBreak,
+     .quadrupoleKey = "K", .angleKey = "T", .gradientKey = "K", .edge1Key = "T1", .edge2Key = "T2",
+     .gapKey = "Gap", .gapFactor = 1.0, .gapDecimals = kGapDecimalsMetres,
+     .fringeEntranceKey = "", .fringeExitKey = "", .fringeBothKey = "",
+     .combinedSextupoleKey = "", .combinedSextupoleFactor = 1.0,
+     .sextupoleKey = "K", .sextupoleFactor = 1.0, .lineStart = "", .lineEnd = "",
+     .anglesInRadians = false, .writesApertures = false, .invertsAsymmetricBends = true,
+     .commentEndsAtLineBreak = false},
+    {.format = LatticeFormat::kElegant, .statementEnd = kBreak, .continuation = kAmpersandBreak,
+     .commentStart = "!", .commentEnd = kBreak, .blankLine = kBreak,
+     .quadrupoleKey = "k1", .angleKey = "angle", .gradientKey = "k1", .edge1Key = "e1",
+     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5, .gapDecimals = kGapDecimalsMetres,
+     .fringeEntranceKey = "fint", .fringeExitKey = "", .fringeBothKey = "fint",
+     .combinedSextupoleKey = "K2", .combinedSextupoleFactor = 2.0,
+     .sextupoleKey = "K2", .sextupoleFactor = 2.0, .lineStart = "line=(", .lineEnd = ")",
+     .anglesInRadians = true, .writesApertures = false, .invertsAsymmetricBends = false,
+     .commentEndsAtLineBreak = true},
+    {.format = LatticeFormat::kMadX, .statementEnd = kSemicolonBreak, .continuation = kBreak,
+     .commentStart = "!", .commentEnd = kBreak, .blankLine = kBangBreak,
+     .quadrupoleKey = "k1", .angleKey = "angle", .gradientKey = "k1", .edge1Key = "e1",
+     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5, .gapDecimals = kGapDecimalsMetres,
+     .fringeEntranceKey = "fint", .fringeExitKey = "fintx", .fringeBothKey = "fint",
+     .combinedSextupoleKey = "K2", .combinedSextupoleFactor = 2.0,
+     .sextupoleKey = "K2", .sextupoleFactor = 2.0, .lineStart = "line=(", .lineEnd = ")",
+     .anglesInRadians = true, .writesApertures = false, .invertsAsymmetricBends = true,
+     .commentEndsAtLineBreak = true},
+    {.format = LatticeFormat::kBmad, .statementEnd = kBreak, .continuation = kBreak,
+     .commentStart = "!", .commentEnd = kBreak, .blankLine = kBreak,
+     .quadrupoleKey = "k1", .angleKey = "angle", .gradientKey = "k1", .edge1Key = "e1",
+     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5, .gapDecimals = kGapDecimalsMetres,
+     .fringeEntranceKey = "fint", .fringeExitKey = "fintx", .fringeBothKey = "fint",
+     .combinedSextupoleKey = "K2", .combinedSextupoleFactor = 2.0,
+     .sextupoleKey = "K2", .sextupoleFactor = 2.0, .lineStart = "line=(", .lineEnd = ")",
+     .anglesInRadians = true, .writesApertures = false, .invertsAsymmetricBends = true,
+     .commentEndsAtLineBreak = true},
+}};
+
+// Element keywords of the exports for the kinds that are renamed, per format (Tracy-2,
+// elegant, MAD-X, BMAD); the remaining kinds keep their own names.
+struct Rename {
+  int kind;
+  std::array<std::string_view, 4> names;
+};
+constexpr std::array<Rename, 7> kRenames{{
+    {kBending, {"bending", "csbend", "sbend", "sbend"}},
+    {kCombined, {"bending", "csbend", "sbend", "sbend"}},
+    {kSextupole, {"sextupole", "ksext", "sextupole", "sextupole"}},
+    {kMultipole, {"multipole", "mult", "multipole", "multipole"}},
+    {kMonitor, {"beam position monitor", "moni", "monitor", "monitor"}},
+    {kHCorrector, {"corrector, horizontal", "hkick", "hkicker", "hkicker"}},
+    {kVCorrector, {"corrector, vertical", "vkick", "vkicker", "vkicker"}},
+}};
+
+}  // namespace
+
+const Dialect& DialectOf(LatticeFormat format) {
+  return kDialects[static_cast<size_t>(format)];
+}
+
+std::string_view TypeName(LatticeFormat format, int kind) {
+  if (format != LatticeFormat::kZan) {
+    for (const Rename& rename : kRenames) {
+      if (rename.kind == kind) return rename.names[static_cast<size_t>(format) - 1];
+    }
+  }
+  return Kind(kind).name;
+}
+
+bool HasCounterpart(LatticeFormat format, int kind) {
+  if (format == LatticeFormat::kZan) return true;
+  switch (kind) {
+    case kSolenoid:
+    case kUndulator:
+    case kSeptum:
+    case kKicker:
+    case kOpticsMarker:
+    case kPhotonBeam:
+    case kGirder:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace zan

@@ -1,0 +1,258 @@
+#include "core/files/lattice_writer_elements.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/text/format.h"
+
+namespace zan {
+namespace {
+
+// ", " + key text + value; the key text carries its own " = " (some keys of the own format
+// have extra blanks, " K = ").
+void AddItem(std::string& items, std::string_view keyText, std::string_view value) {
+  items.append(", ").append(keyText).append(value);
+}
+
+// ", " + key + " = " + value, for the keys that vary with the format.
+void AddKeyItem(std::string& items, std::string_view key, std::string_view value) {
+  items.append(", ").append(key).append(" = ").append(value);
+}
+
+std::string ExpressionOr(const ExprRef& expression, double value, int precision, int decimals) {
+  return expression ? *expression : FormatFixed(value, precision, decimals);
+}
+
+std::string LengthItem(const Element& e) {
+  return ", L = " + ExpressionOr(e.lengthExpr, e.length, 8, 6);
+}
+
+// Numbers in the comments that report parameters the target code does not take.
+std::string CommentNumber(double value) { return FormatFixed(value, 6, 4); }
+
+// The bend parameters shared by Bending and Combined elements (Combined has no second fringe
+// integrals, Bending no sextupole component).
+struct BendView {
+  bool combined;
+  double angle, edge1, edge2, k, gap, k1in, k1ex, k2in, k2ex, m;
+  int slices;
+  const ExprRef& angleExpr;
+  const ExprRef& edge1Expr;
+  const ExprRef& edge2Expr;
+  const ExprRef& kExpr;
+};
+
+BendView ViewBend(const Element& e) {
+  if (e.kind == kCombined) {
+    const CombinedParams& c = e.combined;
+    return {true, c.angle, c.edge1, c.edge2, c.k, c.gap, c.k1in, c.k1ex, 0.0, 0.0, c.m,
+            c.slices, c.angleExpr, c.edge1Expr, c.edge2Expr, c.kExpr};
+  }
+  const BendingParams& b = e.bend;
+  return {false, b.angle, b.edge1, b.edge2, b.k, b.gap, b.k1in, b.k1ex, b.k2in, b.k2ex, 0.0,
+          1, b.angleExpr, b.edge1Expr, b.edge2Expr, b.kExpr};
+}
+
+// The own format writes angles in degrees with 6 decimals, a resolution of 1.7e-8 rad; angles
+// written in radians get 8 decimals to keep it (6 would leave the small bends of a
+// multi-bend achromat with three significant digits).
+constexpr int kRadianDecimals = 8;
+
+// An angle stored in radians whose expression, if any, is in degrees.
+std::string AngleValue(double radians, const ExprRef& degreesExpr, const Dialect& d) {
+  if (!d.anglesInRadians) return ExpressionOr(degreesExpr, radians / kDegree, 9, 6);
+  if (degreesExpr) return "(" + *degreesExpr + ")*dtor";
+  return FormatFixed(radians, 9, kRadianDecimals);
+}
+
+// First fringe integrals; only written with a gap, as they scale the gap.
+void AddFringeItems(const BendView& b, const Dialect& d, ElementText& t) {
+  if (b.k1in != b.k1ex) {
+    if (!d.fringeExitKey.empty()) {
+      AddKeyItem(t.items, d.fringeEntranceKey, CommentNumber(b.k1in));
+      AddKeyItem(t.items, d.fringeExitKey, CommentNumber(b.k1ex));
+      return;
+    }
+    const std::string both = "k1in=" + CommentNumber(b.k1in) + ", k1ex=" + CommentNumber(b.k1ex);
+    if (!d.fringeEntranceKey.empty()) {  // one integral for both ends: their mean
+      AddKeyItem(t.items, d.fringeEntranceKey, CommentNumber((b.k1in + b.k1ex) / 2.0));
+      t.comments.push_back("fint is average k1in/ex: " + both);
+    } else {
+      t.comments.push_back("fringe field parameters not included: " + both);
+    }
+  } else if (b.k1in != 0.0) {
+    if (!d.fringeBothKey.empty()) {
+      AddKeyItem(t.items, d.fringeBothKey, CommentNumber(b.k1in));
+    } else {
+      t.comments.push_back("fringe field parameter not included: k1=" + CommentNumber(b.k1in));
+    }
+  }
+}
+
+void AddBendItems(const Element& e, const Dialect& d, ElementText& t) {
+  const BendView b = ViewBend(e);
+  const bool own = d.format == LatticeFormat::kZan;
+  AddKeyItem(t.items, d.angleKey, AngleValue(b.angle, b.angleExpr, d));
+  AddKeyItem(t.items, d.gradientKey, ExpressionOr(b.kExpr, b.k, 9, 6));
+  AddKeyItem(t.items, d.edge1Key, AngleValue(b.edge1, b.edge1Expr, d));
+  AddKeyItem(t.items, d.edge2Key, AngleValue(b.edge2, b.edge2Expr, d));
+  if (b.combined && b.m != 0.0) {
+    if (d.combinedSextupoleKey.empty()) {
+      t.comments.push_back("sextupole component not included: k2=" + CommentNumber(b.m));
+    } else {
+      AddKeyItem(t.items, d.combinedSextupoleKey,
+                 FormatGeneral(b.m * d.combinedSextupoleFactor, 8));
+      if (own) AddItem(t.items, "N = ", std::to_string(b.slices));
+    }
+  }
+  if (b.gap != 0.0) {
+    AddKeyItem(t.items, d.gapKey, FormatFixed(b.gap * d.gapFactor, 9, d.gapDecimals));
+    AddFringeItems(b, d, t);
+    const bool secondIntegrals = own ? (b.k2in != 0.0 || b.k2ex != 0.0) : b.k2in != 0.0;
+    if (!b.combined && secondIntegrals) {
+      AddItem(t.items, "K2IN = ", CommentNumber(b.k2in));
+      AddItem(t.items, "K2EX = ", CommentNumber(b.k2ex));
+    }
+  }
+  if (d.format == LatticeFormat::kTracy2) t.items += ", n=nbend, method=meth";
+}
+
+// (n-1)! as a double; 1 for n <= 2.
+double Factorial(int nMinusOne) {
+  double f = 1.0;
+  for (int i = 2; i <= nMinusOne; ++i) f *= i;
+  return f;
+}
+
+// A thin multipole of order n in the target code's normalisation: the integrated strength of
+// the n-th derivative, (n-1)! BnL. Orders below 1 are dipole kicks in ZAN, as order 1.
+void AddMultipoleItems(const Element& e, const Dialect& d, ElementText& t) {
+  const MultipoleParams& mp = e.multipole;
+  if (d.format == LatticeFormat::kZan) {
+    AddItem(t.items, "N = ", std::to_string(mp.order));
+    AddItem(t.items, " K = ", FormatAuto(mp.bnl, 12, 8));
+    return;
+  }
+  const int n = std::max(mp.order, 1);
+  auto number = [](double v) { return FormatAuto(v, 10, 4); };
+  const std::string knl = number(Factorial(n - 1) * mp.bnl);
+  switch (d.format) {
+    case LatticeFormat::kTracy2:
+      t.items += ", l = 0.0, hom = (" + std::to_string(n) + "," + number(mp.bnl) + ",0)";
+      break;
+    case LatticeFormat::kElegant:
+      t.items += ", l = 0.0, knl = " + knl + ", order=" + std::to_string(n - 1);
+      break;
+    case LatticeFormat::kMadX: {
+      std::string zeros;
+      for (int i = 1; i < n; ++i) zeros += "0,";
+      t.items += ", KNL={" + zeros + knl + "}";
+      break;
+    }
+    default:  // BMAD
+      t.items += ", l= 0.0, k" + std::to_string(n - 1) + "l = " + knl;
+      break;
+  }
+}
+
+// The kinds the target code has no element for: a drift of the same length, or a marker.
+ElementText Placeholder(const Element& e) {
+  if (e.length != 0.0) return {"drift", LengthItem(e), {}};
+  return {"marker", "", {}};
+}
+
+}  // namespace
+
+ElementText DescribeElement(const Element& e, const Dialect& d) {
+  if (!HasCounterpart(d.format, e.kind)) return Placeholder(e);
+  const bool own = d.format == LatticeFormat::kZan;
+  const bool tracy = d.format == LatticeFormat::kTracy2;
+  if (e.kind == kMultipole && !own && e.multipole.order > kMaxExportedMultipoleOrder) {
+    ElementText t = Placeholder(e);
+    t.comments.push_back("multipole of order " + std::to_string(e.multipole.order) +
+                         " not included");
+    return t;
+  }
+  ElementText t{std::string(TypeName(d.format, e.kind)), "", {}};
+  switch (e.kind) {
+    case kDrift:
+      t.items = LengthItem(e);
+      break;
+    case kQuadrupole:
+      t.items = LengthItem(e);
+      AddKeyItem(t.items, d.quadrupoleKey, ExpressionOr(e.quad.kExpr, e.quad.k, 9, 6));
+      if (tracy) t.items += ", n=nquad, method=meth";
+      break;
+    case kBending:
+    case kCombined:
+      t.items = LengthItem(e);
+      AddBendItems(e, d, t);
+      break;
+    case kSextupole:
+      t.items = LengthItem(e);
+      AddKeyItem(t.items, d.sextupoleKey, FormatFixed(e.sext.k * d.sextupoleFactor, 9, 6));
+      if (own || tracy) AddItem(t.items, "N = ", std::to_string(e.sext.slices));
+      if (tracy) t.items += ", method=meth";
+      break;
+    case kSolenoid:
+      t.items = LengthItem(e);
+      AddItem(t.items, " K = ", FormatFixed(e.solenoid.ks, 9, 6));
+      break;
+    case kUndulator: {
+      const UndulatorParams& u = e.undulator;
+      t.items = LengthItem(e);
+      AddItem(t.items, "Lamb = ", FormatFixed(u.period, 8, 6));
+      AddItem(t.items, "Bmax = ", FormatFixed(u.bmax, 8, 6));
+      AddItem(t.items, "F1 = ", FormatFixed(u.f1, 8, 6));
+      AddItem(t.items, "F2 = ", FormatFixed(u.f2, 8, 6));
+      AddItem(t.items, "F3 = ", FormatFixed(u.f3, 8, 6));
+      AddItem(t.items, "GAP = ", FormatFixed(u.gap * 1000.0, 8, 3));
+      break;
+    }
+    case kSeptum:
+      t.items = LengthItem(e);
+      AddItem(t.items, "Angle = ", FormatFixed(e.septum.angle / kDegree, 8, 5));
+      AddItem(t.items, "Dist = ", FormatFixed(e.septum.dist, 5, 2));
+      AddItem(t.items, "Thick = ", FormatFixed(e.septum.thick, 5, 2));
+      break;
+    case kKicker:
+      t.items = LengthItem(e);
+      AddItem(t.items, "N = ", std::to_string(e.kicker.order));
+      AddItem(t.items, " K = ", FormatFixed(e.kicker.kick * 1000.0, 8, 3));
+      AddItem(t.items, " X = ", FormatFixed(e.kicker.x * 1000.0, 8, 3));
+      AddItem(t.items, " T = ", FormatFixed(e.kicker.t * 1e6, 8, 3));
+      break;
+    case kOpticsMarker: {
+      const MarkerOptics& o = e.markerOptics;
+      const std::pair<std::string_view, double> values[] = {
+          {"BetaX = ", o.betax}, {"AlphaX = ", o.alphax}, {"BetaY = ", o.betay},
+          {"AlphaY = ", o.alphay}, {"EtaX  = ", o.etax}, {"EtaXP  = ", o.etaxp},
+          {"EtaY  = ", o.etay}, {"EtaYP  = ", o.etayp}};
+      for (const auto& [key, value] : values) AddItem(t.items, key, FormatFixed(value, 10, 6));
+      break;
+    }
+    case kPhotonBeam:
+      AddItem(t.items, "XL = ", FormatFixed(e.photon.length, 9, 2));
+      AddItem(t.items, "Style = ", std::to_string(e.photon.style));
+      // The reader sets the snapshot flag for any SNAP item, whatever its value: only a set
+      // flag is written, so that a cleared one reads back cleared.
+      if (e.photon.snap != 0) AddItem(t.items, "Snap = ", "1");
+      break;
+    case kGirder:
+      AddItem(t.items, "typ = ", std::to_string(e.girder.type));
+      AddItem(t.items, "shift = ", FormatFixed(e.girder.shift, 8, 5));
+      break;
+    case kMultipole:
+      AddMultipoleItems(e, d, t);
+      break;
+    default:  // Marker, Monitor, H- and V-Corrector: the type alone
+      break;
+  }
+  if (d.writesApertures) {
+    AddItem(t.items, "Ax = ", FormatFixed(e.apertureX, 5, 2));
+    AddItem(t.items, "Ay = ", FormatFixed(e.apertureY, 5, 2));
+  }
+  return t;
+}
+
+}  // namespace zan
