@@ -51,6 +51,13 @@ int KnobState::SliderMax() const { return static_cast<int>(std::lround(Scale() *
 KnobBank::KnobBank(LatticeModel& model, MessageLog& log, KnobOwner& owner, TraceSink* diagnostics)
     : model_(model), log_(log), owner_(owner), diagnostics_(diagnostics) {}
 
+bool KnobBank::Live(int n) const {
+  if (!ValidKnob(n)) return false;
+  const KnobState& knob = Knob(n);
+  if (knob.element >= 0) return knob.element < static_cast<int>(model_.latticeElements.size());
+  return knob.variable >= 0 && knob.variable < static_cast<int>(model_.variables.size());
+}
+
 void KnobBank::SetCount(int count) {
   const int n = std::clamp(count, 0, kMaxKnobs);
   while (Count() > n) {
@@ -139,7 +146,7 @@ void KnobBank::FreeElement(int element) {
 }
 
 std::optional<std::string> KnobBank::SetValue(int n, double x, bool apply) {
-  if (!ValidKnob(n) || !At(n).Connected()) return std::nullopt;
+  if (!Live(n)) return std::nullopt;
   KnobState& knob = At(n);
   if (apply && !knob.active) return "The knob only shows this value: it is defined by an expression.";
   if (!WithinMagnitude(x)) return "Knob value out of range: " + Shown(x);
@@ -163,7 +170,7 @@ std::optional<std::string> KnobBank::SetValue(int n, double x, bool apply) {
 }
 
 void KnobBank::MoveSlider(int n, int position) {
-  if (!ValidKnob(n) || !At(n).Connected() || !At(n).active) return;
+  if (!Live(n) || !At(n).active) return;
   KnobState& knob = At(n);
   const int p = std::clamp(position, knob.SliderMin(), knob.SliderMax());
   const double x = p / knob.Scale();
@@ -174,7 +181,7 @@ void KnobBank::MoveSlider(int n, int position) {
 }
 
 std::optional<std::string> KnobBank::SetMin(int n, double min) {
-  if (!ValidKnob(n) || !At(n).Connected()) return std::nullopt;
+  if (!Live(n)) return std::nullopt;
   KnobState& knob = At(n);
   if (!WithinMagnitude(min)) return "Knob value out of range: " + Shown(min);
   if (!(min < knob.max)) return "The minimum must lie below the maximum " + Shown(knob.max) + ".";
@@ -187,7 +194,7 @@ std::optional<std::string> KnobBank::SetMin(int n, double min) {
 }
 
 std::optional<std::string> KnobBank::SetMax(int n, double max) {
-  if (!ValidKnob(n) || !At(n).Connected()) return std::nullopt;
+  if (!Live(n)) return std::nullopt;
   KnobState& knob = At(n);
   if (!WithinMagnitude(max)) return "Knob value out of range: " + Shown(max);
   if (!(max > knob.min)) return "The maximum must lie above the minimum " + Shown(knob.min) + ".";
@@ -197,7 +204,7 @@ std::optional<std::string> KnobBank::SetMax(int n, double max) {
 }
 
 void KnobBank::Widen(int n) {
-  if (!ValidKnob(n) || !At(n).Connected()) return;
+  if (!Live(n)) return;
   KnobState& knob = At(n);
   if (!WithinMagnitude(2.0 * knob.min) || !WithinMagnitude(2.0 * knob.max)) return;
   knob.min *= 2.0;
@@ -206,7 +213,7 @@ void KnobBank::Widen(int n) {
 }
 
 void KnobBank::Narrow(int n) {
-  if (!ValidKnob(n) || !At(n).Connected()) return;
+  if (!Live(n)) return;
   KnobState& knob = At(n);
   // Halving keeps min < max unless both reach the smallest doubles.
   if (!(knob.min / 2.0 < knob.max / 2.0)) return;
@@ -216,7 +223,7 @@ void KnobBank::Narrow(int n) {
 }
 
 void KnobBank::Reset(int n) {
-  if (!ValidKnob(n) || !At(n).Connected() || !At(n).active) return;
+  if (!Live(n) || !At(n).active) return;
   KnobState& knob = At(n);
   knob.value = knob.startValue;
   if (knob.savedElement) {
@@ -233,7 +240,7 @@ void KnobBank::Reset(int n) {
 }
 
 void KnobBank::Apply(int n) {
-  if (!ValidKnob(n) || !At(n).Connected() || !At(n).active) return;
+  if (!Live(n) || !At(n).active) return;
   const KnobState& knob = At(n);
   if (knob.element >= 0) {
     SetKnobValue(model_, knob.element, kKnobSelector, knob.value, log_);
@@ -245,14 +252,14 @@ void KnobBank::Apply(int n) {
   if (orbitDrives_) return;
   ReevaluateExpressions();
   for (KnobState& other : knobs_) {
-    if (other.number != n && other.Connected()) SetValue(other.number, CurrentValue(other), false);
+    if (other.number != n && Live(other.number)) SetValue(other.number, CurrentValue(other), false);
   }
   owner_.KnobApplied(n, KnobRerun::kOpticsWhole);
 }
 
 void KnobBank::Refresh() {
   for (KnobState& knob : knobs_) {
-    if (knob.Connected()) SetValue(knob.number, CurrentValue(knob), false);
+    if (Live(knob.number)) SetValue(knob.number, CurrentValue(knob), false);
   }
 }
 

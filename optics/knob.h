@@ -78,6 +78,9 @@ class KnobBank {
   int Count() const { return static_cast<int>(knobs_.size()); }
   // Knob n, 1 … Count().
   const KnobState& Knob(int n) const { return knobs_[static_cast<size_t>(n - 1)]; }
+  // Knob n exists and controls an element or variable that is still in the lattice's tables
+  // (an expansion may have rebuilt them); only such knobs act.
+  bool Live(int n) const;
 
   // When the orbit window drives the knobs, element changes re-run the orbit, and variable
   // changes only set the variable.

@@ -99,7 +99,7 @@ Tknob::Tknob(KnobBank& bank, const LatticeModel& model, int number, MessageBoxes
 }
 
 void Tknob::ShowKnob() {
-  if (number_ > bank_.Count() || !bank_.Knob(number_).Connected()) {
+  if (!bank_.Live(number_)) {
     ShowFree();
     return;
   }

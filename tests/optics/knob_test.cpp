@@ -270,6 +270,23 @@ TEST_F(KnobTest, FewerFramesReleaseTheirElements) {
   EXPECT_EQ(bank.Count(), kMaxKnobs);
 }
 
+// An expansion rebuilds the working elements: a knob whose element is gone no longer acts.
+TEST_F(KnobTest, KnobsOfElementsThatAreGoneDoNothing) {
+  ASSERT_TRUE(bank.ConnectElement(1, Element("QU")).connected);
+  ASSERT_TRUE(bank.ConnectVariable(2, Var("LD")).connected);
+  model.latticeElements.resize(2);
+  model.variables.clear();
+  EXPECT_FALSE(bank.Live(1));
+  EXPECT_FALSE(bank.Live(2));
+  EXPECT_FALSE(bank.SetValue(1, 0.5, true));
+  bank.MoveSlider(2, 100);
+  bank.Reset(1);
+  bank.Refresh();
+  bank.Free(1);
+  bank.SetCount(0);
+  EXPECT_EQ(owner.requests, 0);
+}
+
 TEST_F(KnobTest, VariableButtonsForTheVariablesTheElementsUse) {
   // LD and KB directly, KA through KB.
   const std::vector<int> used = VariablesUsedByElements(model);
