@@ -225,10 +225,55 @@ TEST(ChromClosedForm, RepeatedOctupoleIsOneFamily) {
   EXPECT_EQ(chrom.octupoles[0].occurrences, 2);
   EXPECT_EQ(chrom.decapoles.size(), 1u);
   EXPECT_NE(trace.Text().find("octufam 1 1 "), std::string::npos) << trace.Text();
+  EXPECT_EQ(chrom.octupoles[0].rgb, 0xC4774Du);  // #FF9999 mixed half and half with brown
+  EXPECT_TRUE(chrom.families.empty());  // no sextupoles: no families, the terms stay defined
   EvaluateTerms(chrom);
   // dQxx = P b4L 3/(16 pi) sum beta_x^2 over both occurrences.
   EXPECT_NEAR(chrom.terms[12].real(), 5.0 * chrom.octupoles[0].realOnePeriod[2], 1e-12);
   EXPECT_GT(chrom.octupoles[0].realOnePeriod[2], 0.0);
+  EXPECT_EQ(chrom.terms[2], Cplx(0.0));
+}
+
+// A combined-function magnet of N slices: N kick points with m L / N each, and natural terms
+// that approach those of a bend of the same gradient (Simpson over its halves) as N grows.
+TEST(ChromClosedForm, CombinedFunctionMagnet) {
+  auto ring = [](bool combined) {
+    LineBuilder line(3.0, 8);
+    line.Place(test::Quadrupole("QF", 0.3, 1.5)).Place(test::Drift("D", 0.6))
+        .Place(test::Sextupole("SF", 0.0, 4.0));
+    if (combined) {
+      line.Place(test::Combined("CB", 1.2, 2 * M_PI / 16, -0.2, 2.5, 40));
+    } else {
+      line.Place(test::Bend("BB", 1.2, 2 * M_PI / 16, -0.2));
+    }
+    line.Place(test::Drift("D", 0.6)).Place(test::Quadrupole("QD", 0.3, -1.2)).Place(test::Drift("D", 0.6));
+    line.Place(combined ? test::Combined("CB", 1.2, 2 * M_PI / 16, -0.2, 2.5, 40)
+                        : test::Bend("BB", 1.2, 2 * M_PI / 16, -0.2));
+    line.Place(test::Drift("D", 0.6));
+    return line.Model();
+  };
+  LatticeModel withCombined = ring(true), withBends = ring(false);
+  const ChromModel c = Init(withCombined);
+  const ChromModel b = Init(withBends);
+  ASSERT_EQ(c.families.size(), 2u);
+  EXPECT_EQ(c.combinedFamilies, 1);
+  const SextFamily& cf = c.families[1];
+  EXPECT_EQ(cf.slices, 40);
+  EXPECT_EQ(cf.kickPoints.size(), 80u);  // two occurrences
+  EXPECT_DOUBLE_EQ(cf.sliceStrength, 2.5 * 1.2 / 40);
+  EXPECT_EQ(cf.rgb, 0x804D8Du);  // #FF9999 mixed half and half with dark blue
+  EXPECT_EQ(c.families[0].rgb, 0xFF9999u);
+  // Same optics (the magnet is its bend slices), so the same tunes and natural chromaticity.
+  EXPECT_NEAR(c.qx, b.qx, 1e-12);
+  EXPECT_NEAR(c.naturalChromX, b.naturalChromX, 1e-9);
+  // Midpoint weights over 40 slices against Simpson over two halves: both within 1e-3 of
+  // the integral for these smooth functions.
+  for (size_t t = 0; t < 3; ++t) {
+    const double size = std::abs(b.naturalOnePeriod[t]);
+    ASSERT_GT(size, 0.0);
+    EXPECT_NEAR(c.naturalOnePeriod[t].real(), b.naturalOnePeriod[t].real(), 2e-3 * size) << t;
+    EXPECT_NEAR(c.naturalOnePeriod[t].imag(), b.naturalOnePeriod[t].imag(), 2e-3 * size) << t;
+  }
 }
 
 TEST(ChromClosedForm, OptionsOffGiveTargetsAndZeros) {
