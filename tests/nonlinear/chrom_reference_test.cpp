@@ -126,7 +126,7 @@ TEST_P(ChromReference, SecondOrderTerms) {
   const char* names[] = {"h31000", "h40000", "h20110", "h11200", "h20020", "h20200", "h00310", "h00400"};
   for (int i = 0; i < kSecondOrderTerms; ++i) {
     SCOPED_TRACE(names[i]);
-    // The sextupole part, in the convention of the first-order terms (PyAT's).
+    // The sextupole part, in the convention of the first-order terms (the reference code's).
     Cplx sext{};
     const size_t nf = chrom_.families.size();
     for (size_t f = 0; f < nf; ++f) {
