@@ -10,10 +10,12 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "core/workspace.h"
+#include "optics/optics_run.h"
 
 namespace zan::python {
 
@@ -24,11 +26,21 @@ class LatticeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What an optics run works on: a copy of the lattice's model (the run changes its start
+// values) and the session. Kept between runs so that their memory is reused: fresh tables of
+// megabytes cost more in page faults than the optics themselves.
+struct OpticsScratch {
+  std::mutex inUse;
+  Workspace run;
+  OpticsSession session;
+};
+
 // A read and expanded lattice. Calculations run on a copy of the model, so that they leave
 // the lattice as it was read and set.
 struct Lattice {
   std::shared_ptr<Workspace> workspace;
   std::string messages;  // the reader's lines
+  std::shared_ptr<OpticsScratch> scratch = std::make_shared<OpticsScratch>();
 };
 
 void BindLattice(pybind11::module_& m);

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
@@ -68,18 +70,30 @@ py::dict Variables(const Lattice& lattice) {
   return out;
 }
 
-// Names, kinds (as in the optics table) and s at the centre of positions 1 ... N.
-py::dict Positions(const Lattice& lattice) {
+// The NAME and KEYWORD columns of the optics table, rows 0 (the start) ... N.
+py::dict RowLabels(const Lattice& lattice) {
+  const LatticeModel& model = lattice.workspace->lattice;
+  const auto n = static_cast<size_t>(model.LatticeCount()) + 1;
+  std::vector<std::string> names(n), keywords(n);
+  for (size_t j = 0; j < n; ++j) {
+    OpticsRowLabel label = OpticsTableRowLabel(model, static_cast<int>(j));
+    names[j] = std::move(label.name);
+    keywords[j] = std::move(label.keyword);
+  }
+  py::dict d;
+  d["NAME"] = TextArray(names);
+  d["KEYWORD"] = TextArray(keywords);
+  return d;
+}
+
+// s at the centres of positions 1 ... N.
+py::array_t<double> Centres(const Lattice& lattice) {
   const LatticeModel& model = lattice.workspace->lattice;
   const auto n = static_cast<size_t>(model.LatticeCount());
-  py::array_t<double> s(n);
+  py::array_t<double> s(static_cast<py::ssize_t>(n));
   double* out = s.mutable_data();
   for (size_t j = 0; j < n; ++j) out[j] = model.lattice[j + 1].s;
-  py::dict d;
-  d["NAME"] = TextArray(n, [&](size_t j) { return model.lattice[j + 1].name; });
-  d["KEYWORD"] = TextArray(n, [&](size_t j) { return OpticsTableRowLabel(model, static_cast<int>(j) + 1).keyword; });
-  d["S"] = s;
-  return d;
+  return s;
 }
 
 void Set(Lattice& lattice, const std::string& name, double value) {
@@ -139,7 +153,8 @@ void BindLattice(py::module_& m) {
       .def_property_readonly("periods", [](const Lattice& l) { return l.workspace->lattice.glob.periods; })
       .def("elements", &Elements)
       .def("variables", &Variables)
-      .def("positions", &Positions)
+      .def("row_labels", &RowLabels)
+      .def("centres", &Centres)
       .def("set", &Set, py::arg("name"), py::arg("value"))
       .def("save", &Save, py::arg("path"))
       .def("export", &Export, py::arg("path"), py::arg("to"));

@@ -6,92 +6,101 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/optics_job.h"
 #include "optics/optics_table_export.h"
 #include "optics/parameter_table.h"
 #include "python/bindings.h"
-#include "python/text_array.h"
 
 namespace py = pybind11;
 
 namespace zan::python {
 namespace {
 
-// One run: the model as the run left it (a copy of the lattice's) and the session.
+// One run: the optics after every position, the lattice parameters and how the solution went.
 struct Optics {
-  std::shared_ptr<const Workspace> run;
-  std::shared_ptr<const OpticsSession> session;
+  std::vector<OpticsRow> rows;               // rows 0 (the start) ... N
+  std::vector<ParameterValue> summary;
+  bool solved = false;
   bool failed = false;   // the periodic or symmetric solution failed
   std::string messages;  // why, as zan optics says it
 };
 
-// The radiation integrals of the whole ring beside the table's parameters.
-std::vector<ParameterValue> RadiationIntegrals(const LatticeSummary& s) {
-  return {{"I1", "[m]", s.i1}, {"I2", "[1/m]", s.i2}, {"I3", "[1/m2]", s.i3}, {"I4", "[1/m]", s.i4},
-          {"I5", "[1/m]", s.i5}};
-}
-
-std::vector<ParameterValue> SummaryValues(const Optics& o) {
-  const LatticeSummary& s = o.session->table.summaries[0];
-  std::vector<ParameterValue> values = ParameterValues(s, o.run->lattice);
-  for (const ParameterValue& v : RadiationIntegrals(s)) values.push_back(v);
+// The parameters of the table and the radiation integrals of the whole ring.
+std::vector<ParameterValue> SummaryValues(const LatticeSummary& s, const LatticeModel& model) {
+  std::vector<ParameterValue> values = ParameterValues(s, model);
+  values.insert(values.end(), {{"I1", "[m]", s.i1}, {"I2", "[1/m]", s.i2}, {"I3", "[1/m2]", s.i3},
+                               {"I4", "[1/m]", s.i4}, {"I5", "[1/m]", s.i5}});
   return values;
 }
 
-// Runs the optics as zan optics does (cli::RunOpticsJob), on a copy of the lattice's model.
-// dpp is a fraction, as the DELTAP column of the table.
-Optics RunOptics(const Lattice& lattice, const std::string& start, double dpp, bool nonlinear) {
-  if (!std::isfinite(dpp)) throw py::value_error("dpp must be a finite number");
-  auto run = std::make_shared<Workspace>();
-  run->lattice = lattice.workspace->lattice;
-  auto session = std::make_shared<OpticsSession>();
-  cli::OpticsJob job;
-  job.latticeFile = run->lattice.latticeFileName;
-  job.start = start;
-  job.dppPercent = 100.0 * dpp;
-  job.nonlinear = nonlinear;
+// Runs the job as zan optics does (cli::RunOpticsJob) on a copy of the lattice's model in
+// `scratch`, with a fresh session that reuses the memory of the last one's table.
+Optics RunOn(OpticsScratch& scratch, const Lattice& lattice, const cli::OpticsJob& job) {
+  scratch.run.lattice = lattice.workspace->lattice;
+  auto columns = std::move(scratch.session.table.columns);
+  scratch.session = OpticsSession{};
+  scratch.session.table.columns = std::move(columns);
   std::ostringstream out, err;
   OpticsRunReport report;
   bool ok = false;
   {
     py::gil_scoped_release release;
-    ok = cli::RunOpticsJob(*run, *session, job, report, {out, err});
+    ok = cli::RunOpticsJob(scratch.run, scratch.session, job, report, {out, err});
   }
   std::string messages = err.str();
   while (!messages.empty() && messages.back() == '\n') messages.pop_back();
   if (!ok) throw py::value_error(messages);
-  return {std::move(run), std::move(session), report.AnyFailed(), messages};
+  const LatticeSummary& summary = scratch.session.table.summaries[0];
+  return {std::move(scratch.session.table.columns[0]),
+          SummaryValues(summary, scratch.run.lattice), summary.solved, report.AnyFailed(), messages};
+}
+
+// dpp is a fraction, as the DELTAP column of the table.
+Optics RunOptics(const Lattice& lattice, const std::string& start, double dpp, bool nonlinear) {
+  if (!std::isfinite(dpp)) throw py::value_error("dpp must be a finite number");
+  cli::OpticsJob job;
+  job.latticeFile = lattice.workspace->lattice.latticeFileName;
+  job.start = start;
+  job.dppPercent = 100.0 * dpp;
+  job.nonlinear = nonlinear;
+  std::unique_lock lock(lattice.scratch->inUse, std::try_to_lock);
+  if (lock.owns_lock()) return RunOn(*lattice.scratch, lattice, job);
+  // Another thread runs this lattice's optics: a scratch of this run's own.
+  const auto own = std::make_unique<OpticsScratch>();
+  return RunOn(*own, lattice, job);
 }
 
 py::dict Summary(const Optics& o) {
   py::dict d;
-  for (const ParameterValue& v : SummaryValues(o)) d[v.label] = v.value;
+  for (const ParameterValue& v : o.summary) d[v.label] = v.value;
   return d;
 }
 
 py::dict SummaryUnits(const Optics& o) {
   py::dict d;
-  for (const ParameterValue& v : SummaryValues(o)) d[v.label] = v.unit;
+  for (const ParameterValue& v : o.summary) d[v.label] = v.unit;
   return d;
 }
 
-// NAME, KEYWORD and the 18 value columns of rows 0 (the start) ... N, as the TFS table has them.
-py::dict Columns(const Optics& o) {
-  const LatticeModel& model = o.run->lattice;
-  const std::vector<OpticsRow>& rows = o.session->table.columns[0];
-  const auto n = static_cast<size_t>(model.LatticeCount()) + 1;
+// The 18 value columns of rows 0 (the start) ... N, as the TFS table has them: views into the
+// rows the result holds (`self`), so that no memory is allocated, filled and faulted in for
+// them (the package makes them read-only). NAME and KEYWORD are the lattice's row_labels.
+py::dict Columns(const py::object& self) {
+  const Optics& o = self.cast<const Optics&>();
+  const auto n = static_cast<py::ssize_t>(o.rows.size());
+  const auto stride = static_cast<py::ssize_t>(sizeof(OpticsRow));
+  static_assert(sizeof(OpticsRow) == kOpticsRowSize * sizeof(double), "rows are plain arrays of doubles");
   py::dict d;
-  d["NAME"] = TextArray(n, [&](size_t j) { return OpticsTableRowLabel(model, static_cast<int>(j)).name; });
-  d["KEYWORD"] = TextArray(n, [&](size_t j) { return OpticsTableRowLabel(model, static_cast<int>(j)).keyword; });
   for (const OpticsTableColumn& c : OpticsTableColumns()) {
-    py::array_t<double> values(n);
-    double* out = values.mutable_data();
-    for (size_t j = 0; j < n; ++j) out[j] = j < rows.size() ? rows[j][c.index] : 0.0;
-    d[c.name] = values;
+    const double* first = o.rows.empty() ? nullptr : o.rows.front().v.data() + c.index;
+    py::array_t<double> view({n}, {stride}, first, self);
+    d[c.name] = view;
   }
   return d;
 }
@@ -106,7 +115,7 @@ py::dict ColumnUnits() {
 
 void BindOptics(py::module_& m) {
   py::class_<Optics>(m, "Optics", "The linear optics of a lattice (use Lattice.optics)")
-      .def_property_readonly("solved", [](const Optics& o) { return o.session->table.summaries[0].solved; })
+      .def_property_readonly("solved", [](const Optics& o) { return o.solved; })
       .def_property_readonly("failed", [](const Optics& o) { return o.failed; })
       .def_property_readonly("messages", [](const Optics& o) { return o.messages; })
       .def("summary", &Summary)

@@ -4,13 +4,12 @@
 
 #include <pybind11/numpy.h>
 
-#include <cstddef>
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace zan::python {
 
-// The array of texts(0) ... texts(n - 1), ASCII (lattice names and keywords are).
-pybind11::array TextArray(std::size_t n, const std::function<std::string(std::size_t)>& texts);
+// The array of the texts, byte by byte (lattice names and keywords are ASCII).
+pybind11::array TextArray(const std::vector<std::string>& texts);
 
 }  // namespace zan::python

@@ -49,6 +49,13 @@ class Columns(dict):
         return dict.__contains__(self, key) or (isinstance(key, str) and dict.__contains__(self, key.upper()))
 
 
+def _read_only(arrays):
+    """The dict of numpy arrays, each made read-only (they are shared or views of a result)."""
+    for array in arrays.values():
+        array.setflags(write=False)
+    return arrays
+
+
 def _unit(text):
     return text[1:-1] if text.startswith("[") and text.endswith("]") else text
 
@@ -66,6 +73,13 @@ class Lattice:
 
     def __init__(self, core):
         self._core = core
+        self._labels = None
+
+    def _row_labels(self):
+        """NAME and KEYWORD of the optics table's rows, made once: the structure never changes."""
+        if self._labels is None:
+            self._labels = _read_only(self._core.row_labels())
+        return self._labels
 
     def __repr__(self):
         return f"<zan.Lattice {self.file!r} segment {self.segment!r}>"
@@ -112,8 +126,8 @@ class Lattice:
     @property
     def positions(self):
         """The expanded lattice: Positions(names, kinds, s) of positions 1 ... N (needs numpy)."""
-        columns = self._core.positions()
-        return Positions(columns["NAME"], columns["KEYWORD"], columns["S"])
+        labels = self._row_labels()
+        return Positions(labels["NAME"][1:], labels["KEYWORD"][1:], _read_only({"S": self._core.centres()})["S"])
 
     def set(self, name, value):
         """Sets an element's primary strength (in the unit of Element.unit) or a variable's value,
@@ -141,7 +155,7 @@ class Lattice:
         1 %); nonlinear: sextupole and multipole kicks on (the chromaticity with sextupoles).
         Every call starts from the lattice as read and set. A failed periodic or symmetric
         solution gives an OpticsWarning and the optics propagated from the start values."""
-        result = Optics(_zan.optics(self._core, start, float(dpp), bool(nonlinear)))
+        result = Optics(_zan.optics(self._core, start, float(dpp), bool(nonlinear)), self._row_labels)
         if result.failed:
             warnings.warn(result.messages, OpticsWarning, stacklevel=2)
         return result
@@ -159,8 +173,9 @@ class Optics:
     (TuneX, ChromX, EmitXo, ...) plus I1 ... I5, in the units of `units`; table: the optics
     after every position (row 0 the start) as numpy arrays named as the TFS table's columns."""
 
-    def __init__(self, core):
+    def __init__(self, core, row_labels):
         self._core = core
+        self._row_labels = row_labels
         self._table = None
         self.summary = core.summary()
         self.units = {key: _unit(unit) for key, unit in core.summary_units().items()}
@@ -187,14 +202,16 @@ class Optics:
     @property
     def table(self):
         """Columns NAME, KEYWORD, S, BETX, BETY, ALFX, ALFY, DX, DPX, DY, DPY, MUX, MUY, DL, X,
-        PX, Y, PY, DELTAP, DXORBIT (numpy arrays, rows 0 ... N; units in table_units)."""
+        PX, Y, PY, DELTAP, DXORBIT (read-only numpy arrays, rows 0 ... N; units in table_units).
+        The value columns are views into the result, not copies."""
         if self._table is None:
             try:
                 import numpy  # noqa: F401  (the arrays are made by the compiled part)
             except ImportError as error:
                 raise ImportError("the optics table needs numpy for this Python "
                                   "(Debian: python3-numpy)") from error
-            self._table = Columns(self._core.columns())
+            self._table = Columns(self._row_labels())
+            self._table.update(_read_only(self._core.columns()))
         return self._table
 
     def to_pandas(self):

@@ -150,6 +150,21 @@ def test_threads_compute_the_same_optics():
     assert results == [expected] * len(lattices)
 
 
+def test_threads_on_one_lattice_compute_the_same_optics(lat):
+    expected = lat.optics(nonlinear=True).table["BETX"].copy()
+    results = [None] * 4
+
+    def work(k):
+        results[k] = [lat.optics(nonlinear=True).table["BETX"] for _ in range(5)]
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(len(results))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all((betx == expected).all() for runs in results for betx in runs)
+
+
 def test_to_pandas(lat):
     pandas = pytest.importorskip("pandas", reason="pandas is not installed (python3-pandas)")
     opt = lat.optics()

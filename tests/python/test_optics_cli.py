@@ -1,5 +1,6 @@
 """The module's optics against zan optics on the same lattice and options: the same numbers as
 the JSON and TFS tables (12 significant digits), the same failures."""
+import gc
 import math
 
 import pytest
@@ -82,12 +83,21 @@ def test_table_equals_the_tfs_table(tmp_path):
     assert {k: v for k, v in opt.table_units.items() if v} == {k: units[k] for k in opt.table_units if k in units}
 
 
-def test_table_columns_are_float_arrays_without_python_objects():
-    table = zan.read(EXAMPLE).optics().table
+def test_table_columns_are_read_only_arrays_that_outlive_the_lattice():
+    opt = zan.read(EXAMPLE).optics()
+    table = opt.table
     n = len(zan.read(EXAMPLE).positions.s) + 1
+    betx = table["BETX"].copy()
+    del opt
+    gc.collect()
     assert table["BETX"].dtype.kind == "f" and table["BETX"].shape == (n,)
+    assert (table["BETX"] == betx).all()  # a view keeps its result alive
     assert table["NAME"].dtype.kind == "U" and table["NAME"][0] == "START"
     assert table["betx"] is table["BETX"] and "mux" in table
+    for column in table.values():
+        assert not column.flags.writeable
+        with pytest.raises(ValueError):
+            column[0] = column[1]
 
 
 def test_a_failed_periodic_solution_warns_as_zan_optics_fails(tmp_path):
