@@ -44,7 +44,7 @@ fi
 
 echo "== Python module tests"
 # With the interpreter the module was built for; they skip with the reason when it was not built.
-python=$(cat build/release/python/interpreter.txt 2>/dev/null || echo python3)
+python=$(cat build/release/python/interpreter.txt 2>/dev/null || echo /usr/bin/python3)
 summary=$("$python" -m pytest -q -rs tests/python 2>&1 | tee /dev/stderr | tail -n 1)
 count() { grep -oE "[0-9]+ $1" <<<"$summary" | grep -oE '[0-9]+' || echo 0; }
 passed=$((passed + $(count passed)))
