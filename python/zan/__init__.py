@@ -49,6 +49,13 @@ class Columns(dict):
         return dict.__contains__(self, key) or (isinstance(key, str) and dict.__contains__(self, key.upper()))
 
 
+def _need_numpy(what):
+    try:
+        import numpy  # noqa: F401  (the arrays are made by the compiled part)
+    except ImportError as error:
+        raise ImportError(f"numpy is needed for {what} in this Python (Debian: python3-numpy)") from error
+
+
 def _read_only(arrays):
     """The dict of numpy arrays, each made read-only (they are shared or views of a result)."""
     for array in arrays.values():
@@ -78,6 +85,7 @@ class Lattice:
     def _row_labels(self):
         """NAME and KEYWORD of the optics table's rows, made once: the structure never changes."""
         if self._labels is None:
+            _need_numpy("the lattice positions and the optics table")
             self._labels = _read_only(self._core.row_labels())
         return self._labels
 
@@ -205,11 +213,6 @@ class Optics:
         PX, Y, PY, DELTAP, DXORBIT (read-only numpy arrays, rows 0 ... N; units in table_units).
         The value columns are views into the result, not copies."""
         if self._table is None:
-            try:
-                import numpy  # noqa: F401  (the arrays are made by the compiled part)
-            except ImportError as error:
-                raise ImportError("the optics table needs numpy for this Python "
-                                  "(Debian: python3-numpy)") from error
             self._table = Columns(self._row_labels())
             self._table.update(_read_only(self._core.columns()))
         return self._table
