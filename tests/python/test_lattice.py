@@ -1,11 +1,13 @@
 """The Lattice object: reading and its errors, elements, variables, positions, set, save and
 export, each against what the zan program does with the same lattice."""
 import math
+import subprocess
+import sys
 import threading
 
 import pytest
 
-from support import EXAMPLE, ROOT, as_written, cli_json, import_zan, run_zan
+from support import BUILD, EXAMPLE, ROOT, as_written, cli_json, import_zan, run_zan
 
 zan = import_zan()
 
@@ -163,6 +165,27 @@ def test_threads_on_one_lattice_compute_the_same_optics(lat):
     for t in threads:
         t.join()
     assert all((betx == expected).all() for runs in results for betx in runs)
+
+
+def test_without_numpy_the_summary_works_and_the_tables_say_what_is_missing():
+    # A Python without numpy (another interpreter of the same version) imports the module.
+    script = f"""
+import sys
+sys.modules["numpy"] = None  # import numpy fails from here on
+sys.path.insert(0, {str(BUILD / "python")!r})
+import zan
+opt = zan.read({str(EXAMPLE)!r}).optics()
+print(repr(opt.summary["TuneX"]))
+try:
+    opt.table
+except ImportError as error:
+    print(error)
+"""
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    tune, message = run.stdout.splitlines()
+    assert float(tune) == zan.read(EXAMPLE).optics().summary["TuneX"]
+    assert message.startswith("numpy is needed for")
 
 
 def test_to_pandas(lat):
