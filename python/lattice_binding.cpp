@@ -129,15 +129,11 @@ void Export(Lattice& lattice, const std::string& path, const std::string& to) {
   }
   Workspace& workspace = *lattice.workspace;
   CommitChanges(workspace.lattice);
+  // With the GIL held: the text is generated from the model, which set may change.
   std::ostringstream out, errors;
-  bool ok = false;
-  {
-    py::gil_scoped_release release;
-    cli::StreamLogSink sink(out, &errors);
-    cli::ScopedLogSink route(workspace.log, sink);
-    ok = WriteLatticeFile(workspace, *format, path);
-  }
-  if (!ok) throw LatticeError(WithoutTrailingNewlines(errors.str()));
+  cli::StreamLogSink sink(out, &errors);
+  cli::ScopedLogSink route(workspace.log, sink);
+  if (!WriteLatticeFile(workspace, *format, path)) throw LatticeError(WithoutTrailingNewlines(errors.str()));
 }
 
 }  // namespace
