@@ -6,18 +6,13 @@
 #include "core/expressions/expression.h"
 #include "core/text/format.h"
 #include "optics/element_expressions.h"
+#include "optics/knob.h"
 
 namespace zan {
 
 bool KnobCanChange(const Element& element) {
-  if (!IsValidKind(element.kind) || Kind(element.kind).knobLabel.empty()) return false;
-  switch (element.kind) {
-    case kDrift: return !element.lengthExpr;
-    case kQuadrupole: return !element.quad.kExpr;
-    case kBending: return !element.bend.kExpr;
-    case kCombined: return !element.combined.kExpr;
-    default: return true;
-  }
+  return IsValidKind(element.kind) && !Kind(element.kind).knobLabel.empty() &&
+         !KnobParameterIsExpression(element);
 }
 
 StrengthChange SetNamedStrength(LatticeModel& model, std::string_view name, double value,
@@ -50,7 +45,7 @@ StrengthChange SetNamedStrength(LatticeModel& model, std::string_view name, doub
   }
   variable.value = value;
   variable.expression.clear();  // a plain number now, written as its value
-  EvaluateAllElementExpressions(model, diagnostics);
+  ReevaluateAfterVariableChange(model, diagnostics);
   return {};
 }
 
