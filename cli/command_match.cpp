@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/log_stream.h"
 #include "cli/optics_job.h"
 #include "core/files/document.h"
 #include "core/files/lattice_writer.h"
@@ -14,6 +15,7 @@
 #include "optics/match.h"
 #include "optics/match_knobs.h"
 #include "optics/match_points.h"
+#include "optics/match_scan.h"
 
 namespace zan::cli {
 namespace {
@@ -21,6 +23,7 @@ namespace {
 struct MatchJob {
   MatchSettings settings;
   std::vector<std::string> knobNames;
+  std::optional<MatchScanRange> scan;
 };
 
 // Shortest decimal text that reads back as the same double; null when not finite.
@@ -137,6 +140,25 @@ bool ParseMatchJob(const ParsedArgs& args, LatticeModel& model, MatchJob& job, s
     }
     s.precision = std::pow(10.0, -*m);
   }
+  if (const std::optional<std::string> text = args.Value("--scan")) {
+    // SHORT=FROM:TO:STEPS
+    const size_t eq = text->find('='), c1 = text->find(':', eq), c2 = text->find(':', c1 + 1);
+    MatchScanRange range;
+    range.target = eq == std::string::npos ? -1 : MatchTargetByShortName(text->substr(0, eq));
+    const std::optional<double> from = c1 == std::string::npos ? std::nullopt : ParseNumber(text->substr(eq + 1, c1 - eq - 1));
+    const std::optional<double> to = c2 == std::string::npos ? std::nullopt : ParseNumber(text->substr(c1 + 1, c2 - c1 - 1));
+    const double steps = c2 == std::string::npos ? 0.0 : ParseNumber(text->substr(c2 + 1)).value_or(0.0);
+    if (range.target < 0 || !from || !to || steps < 1 || steps > 100000 || steps != std::round(steps)) {
+      error = "--scan needs SHORT=FROM:TO:STEPS with a target's short name and 1 to 100000 steps, not \"" + *text + "\"";
+      return false;
+    }
+    range.minimum = *from;
+    range.maximum = *to;
+    range.steps = static_cast<int>(steps);
+    // The scanned target is selected (its --target value, if any, is replaced by the scan).
+    s.selected[static_cast<size_t>(range.target)] = true;
+    job.scan = range;
+  }
   return true;
 }
 
@@ -210,6 +232,37 @@ void PrintText(const MatchJob& job, const MatchRun& run, LatticeModel& model, st
   }
 }
 
+// The scan mode: one matching per step, the "_scan" table written into the lattice's directory
+// (or --out DIR), each step's result printed. Exit 1 only when the file cannot be written.
+int RunScan(const ParsedArgs& args, const MatchJob& job, Workspace& workspace, Streams io) {
+  MatchScan scan(workspace.lattice, job.settings, *job.scan);
+  while (!scan.Next()) {
+    io.err << "scan step " << scan.Steps().size() << " of " << job.scan->steps << "\n";
+  }
+  const std::string path = MatchScanFileName(workspace.lattice, args.Value("--out").value_or(""),
+                                             args.Value("--suffix").value_or(""));
+  StreamLogSink sink(io.err);
+  ScopedLogSink route(workspace.log, sink);
+  if (!WriteMatchScanFile(path, scan, job.knobNames, workspace.log)) return kExitUserError;
+  if (args.Has("--json")) {
+    io.out << "{\"file\": " << JsonString(path) << ", \"steps\": [";
+    for (size_t i = 0; i < scan.Steps().size(); ++i) {
+      const MatchScanStep& step = scan.Steps()[i];
+      io.out << (i > 0 ? ", " : "") << "{\"value\": " << JsonNumber(step.value)
+             << ", \"converged\": " << (step.outcome == MatchOutcome::kSuccess ? "true" : "false")
+             << ", \"code\": " << static_cast<int>(step.outcome) << ", \"knobs\": {";
+      for (size_t j = 0; j < step.knobs.size(); ++j) {
+        io.out << (j > 0 ? ", " : "") << JsonString(job.knobNames[j]) << ": " << JsonNumber(step.knobs[j]);
+      }
+      io.out << "}}";
+    }
+    io.out << "]}\n";
+  } else {
+    io.out << "Data saved to text file " << path << "\n";
+  }
+  return kExitOk;
+}
+
 int RunMatch(const ParsedArgs& args, Streams io) {
   if (!args.Value("--start")) {
     io.err << "zan match: --start is required\n";
@@ -229,6 +282,13 @@ int RunMatch(const ParsedArgs& args, Streams io) {
   if (const std::string why = MatchSettingsError(job.settings); !why.empty()) {
     io.err << "zan match: " << why << "\n";
     return kExitUserError;
+  }
+  if (job.scan) {
+    if (const std::string why = MatchScanError(job.settings, *job.scan); !why.empty()) {
+      io.err << "zan match: " << why << "\n";
+      return kExitUserError;
+    }
+    return RunScan(args, job, workspace, io);
   }
   MatchRun run(model, job.settings);
   while (!run.Step()) {
@@ -261,7 +321,8 @@ Command MatchCommand() {
   return {"match", "fit strengths (knobs) to optical targets",
           "Usage: zan match LATTICE --start CHOICE [--at POINT] --target SHORT=VALUE ... --vary NAME[,NAME...]\n"
           "                 [--mid marker:NAME] [--iterations N] [--fraction PERCENT] [--precision M]\n"
-          "                 [--bends] [--segment NAME] [-o OUT.zan] [--json]\n\n"
+          "                 [--bends] [--segment NAME] [-o OUT.zan] [--json]\n"
+          "                 [--scan SHORT=FROM:TO:STEPS [--suffix TEXT] [--out DIR]]\n\n"
           "Moves the knobs until the targets reach their values at the matching point, by damped\n"
           "Newton steps on finite-difference sensitivities, as the matching window does. Exit\n"
           "status 1 when the matching does not converge (the reason is printed).\n\n"
@@ -280,9 +341,17 @@ Command MatchCommand() {
           "  --segment NAME      segment to expand (default: the last one of the file)\n"
           "  -o OUT.zan          write the matched lattice (only when the matching converged)\n"
           "  --json              print one JSON object: converged, result, iterations, dK, knobs,\n"
-          "                      values, targets\n",
+          "                      values, targets (with --scan: file, and per step value, converged,\n"
+          "                      code, knobs)\n"
+          "  --scan SHORT=FROM:TO:STEPS  scan mode: match for STEPS values of a target from FROM to TO,\n"
+          "                      each from the starting strengths, and write LATTICE_scan.txt (result\n"
+          "                      codes 0 success, 1 iterations, 2 solution lost, 3 ran off, 4 aborted,\n"
+          "                      5 singular, 6 no solution)\n"
+          "  --suffix TEXT       the scan file is LATTICE_scan_TEXT.txt\n"
+          "  --out DIR           directory of the scan file (default: the lattice's)\n",
           {{"--segment"}, {"--start"}, {"--at"}, {"--mid"}, {"--target"}, {"--vary"}, {"--iterations"},
-           {"--fraction"}, {"--precision"}, {"--bends", false}, {"-o"}, {"--json", false}},
+           {"--fraction"}, {"--precision"}, {"--bends", false}, {"-o"}, {"--json", false}, {"--scan"},
+           {"--suffix"}, {"--out"}},
           RunMatch, 1};
 }
 

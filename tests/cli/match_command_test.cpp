@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,51 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BadPrecision", {"--start", "initial", "--target", "qx=1", "--vary", "KF", "--precision", "1"},
                     2, "--precision needs an integer M from 2 to 20"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZanMatchScan, WritesOneLinePerStepWithTheAchievedValues) {
+  TempDir dir;
+  testing::WriteText(dir / "ring.zan", test::kFodoRing);
+  const ZanRun r = RunZanWords({"match", (dir / "ring.zan").string(), "--start", "periodic", "--vary", "KF",
+                                "--scan", "qx=0.9:1.3:3", "--suffix", " low ", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path file = dir / "ring_scan_low.txt";
+  EXPECT_NE(r.out.find("\"file\": \"" + file.string() + "\""), std::string::npos) << r.out;
+  std::istringstream in(testing::ReadText(file));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  const std::string pad10 = "          ";
+  EXPECT_EQ(lines[0], "        qx |       bxf       axf       byf       ayf      disf      dipf       oxf      oxpf"
+                      "        qx        qy       bxi       axi       byi       ayi      disi      dipi       oxi"
+                      "      oxpi |S|        KF");
+  std::string objective = " set value |";
+  for (int i = 0; i < kMatchTargetCount; ++i) objective += i == kMatchTuneX ? " objective" : pad10;
+  EXPECT_EQ(lines[1], objective);
+  // 1.3 is beyond the stable range of the ring's single knob: recorded with code 2.
+  const char* codes[] = {" |0|", " |0|", " |2|"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string& line = lines[static_cast<size_t>(2 + i)];
+    const double value = 0.9 + 0.2 * i;
+    EXPECT_NEAR(std::stod(line.substr(0, 10)), value, 1e-12) << line;
+    // 18 fields after " |": qx is the ninth; then the result code and the knob.
+    if (i < 2) {
+      EXPECT_NEAR(std::stod(line.substr(12 + 8 * 10, 10)), value, 1e-4) << line;
+    }
+    EXPECT_EQ(line.substr(12 + 18 * 10, 4), codes[i]) << line;
+    EXPECT_EQ(line.size(), 12u + 18 * 10 + 4 + 10);
+  }
+  // Every step starts from the strengths before the scan: the file's KF is untouched.
+  EXPECT_NE(testing::ReadText(dir / "ring.zan").find("KF = 1.2;"), std::string::npos);
+}
+
+TEST(ZanMatchScan, UnwritableDirectoryIsLogged) {
+  TempDir dir;
+  testing::WriteText(dir / "ring.zan", test::kFodoRing);
+  const ZanRun r = RunZanWords({"match", (dir / "ring.zan").string(), "--start", "periodic", "--vary", "KF",
+                                "--scan", "qx=1.0:1.1:2", "--out", (dir / "missing" / "deeper").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("could not write " + (dir / "missing" / "deeper").string()), std::string::npos) << r.err;
+}
 
 }  // namespace
 }  // namespace zan
