@@ -14,6 +14,8 @@
 #include <cmath>
 
 #include "core/text/format.h"
+#include "ui/match_scan_dialog.h"
+#include "ui/match_scan_view.h"
 #include "ui/qt_text.h"
 
 namespace zan {
@@ -51,6 +53,7 @@ TMatch::TMatch(Workspace& workspace, MessageBoxes& boxes, MatchOwner* owner, QWi
   auto* layout = new QGridLayout(this);
 
   auto* points = new QGroupBox("Points", this);
+  pointsGroup_ = points;
   auto* pg = new QGridLayout(points);
   inipoint_ = new QComboBox(points);
   inipoint_->setObjectName("inipoint");
@@ -72,6 +75,7 @@ TMatch::TMatch(Workspace& workspace, MessageBoxes& boxes, MatchOwner* owner, QWi
   layout->addWidget(points, 0, 0);
 
   auto* targets = new QGroupBox("Targets", this);
+  targetsGroup_ = targets;
   auto* tg = new QGridLayout(targets);
   BuildTargets(tg);
   layout->addWidget(targets, 1, 0, 2, 1);
@@ -111,6 +115,10 @@ TMatch::TMatch(Workspace& workspace, MessageBoxes& boxes, MatchOwner* owner, QWi
   rl->addWidget(result_);
   runPanel_->hide();
   layout->addWidget(runPanel_, 0, 1, 2, 1);
+  scanView_ = new MatchScanView(workspace_, boxes_, this);
+  scanView_->hide();
+  layout->addWidget(scanView_, 0, 1, 2, 1);
+  connect(scanView_, &MatchScanView::Closed, this, [this] { Retry(); });
 
   auto* bottom = new QGridLayout();
   BuildButtons(bottom);
@@ -183,6 +191,7 @@ void TMatch::BuildButtons(QGridLayout* grid) {
   retry_ = button("Retry", "butRetry", 2, 3, &TMatch::Retry);
   show_ = button("Show", "butShow", 3, 2, &TMatch::Show);
   clear_ = button("Clear", "butClear", 3, 3, &TMatch::Clear);
+  scan_ = button("Scan", "butScan", 4, 2, &TMatch::Scan);
   for (QPushButton* b : {abort_, accept_, reset_, retry_, show_}) b->setEnabled(false);
 }
 
@@ -308,7 +317,9 @@ void TMatch::UpdateGo() {
   for (size_t n = 0; n < cknb_.size(); ++n) {
     if (cknb_[n]->isChecked()) s.knobs.push_back(candidates_[n].id);
   }
-  go_->setEnabled(worker_ == nullptr && MatchSettingsError(s).empty());
+  const bool ready = worker_ == nullptr && MatchSettingsError(s).empty();
+  go_->setEnabled(ready);
+  scan_->setEnabled(ready);
 }
 
 void TMatch::ShowValues(const MatchValues& values, int precision, int decimals) {
@@ -368,8 +379,7 @@ void TMatch::Go() {
   dK_->setText("dK = ");
   stop_ = false;
   run_ = std::make_unique<MatchRun>(workspace_.lattice, settings, &stop_);
-  for (QPushButton* b : {go_, accept_, reset_, retry_, show_, clear_, cancel_}) b->setEnabled(false);
-  abort_->setEnabled(true);
+  LockControls(true);
   for (QPushButton* b : {accept_, reset_}) b->setStyleSheet(QString());
   MatchRun* run = run_.get();
   worker_ = QThread::create([this, run] {
@@ -410,9 +420,78 @@ void TMatch::Finished() {
   result_->setText(ToQt(MatchOutcomeText(outcome)));
   SetTextColour(result_, success ? "green" : "red");
   (success ? accept_ : reset_)->setStyleSheet("background-color: lime;");
-  abort_->setEnabled(false);
-  for (QPushButton* b : {accept_, reset_, retry_, show_, clear_, cancel_}) b->setEnabled(true);
+  LockControls(false);
   if (owner_ != nullptr) owner_->MatchRedraw(points_.start, run_->Settings().knobs);
+}
+
+void TMatch::LockControls(bool running) {
+  for (QPushButton* b : {go_, accept_, reset_, retry_, show_, clear_, cancel_}) b->setEnabled(!running);
+  go_->setEnabled(false);  // "Go!" and "Scan" are enabled again by Retry
+  scan_->setEnabled(false);
+  abort_->setEnabled(running);
+  pointsGroup_->setEnabled(!running);
+  targetsGroup_->setEnabled(!running);
+}
+
+std::vector<std::string> TMatch::KnobNames(const std::vector<int>& ids) const {
+  std::vector<std::string> names;
+  for (int id : ids) {
+    const auto it = std::find_if(candidates_.begin(), candidates_.end(), [id](const MatchKnob& k) { return k.id == id; });
+    names.push_back(it != candidates_.end() ? it->name : std::string());
+  }
+  return names;
+}
+
+void TMatch::Scan() {
+  const MatchSettings settings = CollectSettings();
+  std::vector<int> selected;
+  for (int i = 0; i < kMatchTargetCount; ++i) {
+    if (settings.selected[static_cast<size_t>(i)]) selected.push_back(i);
+  }
+  auto* dialog = new TsetMatchScan(selected, settings.targets, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { StartScan(dialog->Range()); });
+  dialog->open();
+}
+
+void TMatch::StartScan(const MatchScanRange& range) {
+  const MatchSettings settings = CollectSettings();
+  if (!MatchScanError(settings, range).empty()) return;
+  knobPanel_->hide();
+  runPanel_->show();
+  grid_->setRowCount(0);
+  result_->setText(" . . . running . . . ");
+  SetTextColour(result_, "blue");
+  stop_ = false;
+  scanRun_ = std::make_unique<MatchScan>(workspace_.lattice, settings, range, &stop_);
+  LockControls(true);
+  MatchScan* scan = scanRun_.get();
+  worker_ = QThread::create([this, scan] {
+    bool done = false;
+    while (!done) {
+      done = scan->Next();
+      const int step = static_cast<int>(scan->Steps().size());
+      QMetaObject::invokeMethod(this, [this, step] { iteration_->setText(QString::number(step)); },
+                                Qt::QueuedConnection);
+    }
+  });
+  connect(worker_, &QThread::finished, this, &TMatch::ScanFinished);
+  worker_->start();
+}
+
+void TMatch::ScanFinished() {
+  worker_->wait();
+  worker_->deleteLater();
+  worker_ = nullptr;
+  LockControls(false);
+  for (QPushButton* b : {accept_, reset_, show_}) b->setEnabled(false);
+  result_->clear();
+  runPanel_->hide();
+  // Each step started from the strengths before the scan, and they are back.
+  const std::vector<int> knobs = scanRun_->Settings().knobs;
+  if (owner_ != nullptr) owner_->MatchRedraw(points_.start, knobs);
+  scanView_->SetScan(std::move(scanRun_), KnobNames(knobs));
+  scanView_->show();
 }
 
 void TMatch::Abort() { stop_ = true; }
@@ -445,6 +524,7 @@ void TMatch::ResetRun() {
 void TMatch::Retry() {
   RestoreStart();
   runPanel_->hide();
+  scanView_->hide();
   knobPanel_->show();
   for (QPushButton* b : {accept_, reset_, retry_, show_}) {
     b->setEnabled(false);

@@ -1,7 +1,8 @@
 // The matching window TMatch: start, matching and intermediate point, the 18 targets with
 // their values, the candidate knobs, and a run of the matching (optics/match.h) on a worker
 // thread that shows every iteration; "Abort" stops it after the iteration it is in. Accept
-// keeps the new strengths, Reset and Retry restore those from before "Go!".
+// keeps the new strengths, Reset and Retry restore those from before "Go!". "Scan" repeats
+// the matching over a range of one target's values (optics/match_scan.h) and plots it.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include "optics/match.h"
 #include "optics/match_knobs.h"
 #include "optics/match_points.h"
+#include "optics/match_scan.h"
 #include "ui/message_boxes.h"
 
 class QCheckBox;
@@ -27,6 +29,8 @@ class QWidget;
 class QGridLayout;
 
 namespace zan {
+
+class MatchScanView;
 
 // The window that opens the matching (the optics window): after a run it recomputes its optics
 // from the start position and redraws, and updates the knob frames of the matched knobs.
@@ -60,6 +64,10 @@ class TMatch : public QDialog {
   void ShowValues(const MatchValues& values, int precision, int decimals);
   MatchSettings CollectSettings();
   void Go();
+  void Scan();
+  void StartScan(const MatchScanRange& range);
+  void ScanFinished();
+  std::vector<std::string> KnobNames(const std::vector<int>& ids) const;
   void Progress(int iteration, double dK, bool improved, std::vector<double> best);
   void Finished();
   void Abort();
@@ -70,6 +78,8 @@ class TMatch : public QDialog {
   void Clear();
   void Cancel();
   void RestoreStart();
+  // The controls that read or change the lattice are locked while the worker owns it.
+  void LockControls(bool running);
 
   Workspace& workspace_;
   MessageBoxes& boxes_;
@@ -78,6 +88,8 @@ class TMatch : public QDialog {
   std::vector<MatchKnob> candidates_;
   MatchPoints points_;
 
+  QWidget* pointsGroup_;
+  QWidget* targetsGroup_;
   QComboBox* inipoint_;
   QComboBox* matpoint_;
   QComboBox* midpoint_;
@@ -111,6 +123,9 @@ class TMatch : public QDialog {
   QPushButton* retry_;
   QPushButton* show_;
   QPushButton* clear_;
+  QPushButton* scan_;
+  MatchScanView* scanView_;
+  std::unique_ptr<MatchScan> scanRun_;
 
   std::unique_ptr<MatchRun> run_;
   std::atomic<bool> stop_{false};

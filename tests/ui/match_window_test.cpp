@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -21,7 +22,10 @@
 #include "optics/match_knobs.h"
 #include "optics/match_section.h"
 #include "optics/optics_state.h"
+#include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
+#include "ui/match_scan_dialog.h"
+#include "ui/match_scan_view.h"
 #include "ui/match_window.h"
 
 // Failure messages show texts, not the bytes of QString.
@@ -212,6 +216,47 @@ TEST_F(MatchWindowTest, PointsAndTheirChoices) {
   QTest::mouseClick(Find<QPushButton>("butClear"), Qt::LeftButton);
   EXPECT_FALSE(Find<QCheckBox>("csel_1")->isChecked());
   EXPECT_EQ(ini->currentIndex(), 0);
+}
+
+TEST_F(MatchWindowTest, ScanPlotsEveryStepAndWritesTheTable) {
+  Load(4);
+  testing::TempDir dir;
+  workspace.lattice.workingDirectory = dir.path().string() + "/";
+  const double qf = K("QF");
+  TickTunes("1.55", "0.35");
+  QTest::mouseClick(Find<QPushButton>("butScan"), Qt::LeftButton);
+  auto* dialog = window->findChild<TsetMatchScan*>("TsetMatchScan");
+  ASSERT_NE(dialog, nullptr);
+  auto* select = dialog->findChild<QComboBox*>("select");
+  EXPECT_EQ(select->count(), 2);
+  EXPECT_EQ(select->itemText(0), "Tune X");
+  dialog->findChild<QLineEdit*>("Minimum")->setText("1.5");
+  dialog->findChild<QLineEdit*>("Maximum")->setText("1.6");
+  dialog->findChild<QLineEdit*>("Nsteps")->setText("3");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("butGo"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForRun(20000));
+  QTest::qWait(10);
+  EXPECT_EQ(K("QF"), qf);  // every step started from, and the scan ended with, the strengths before
+  auto* view = Find<MatchScanView>("scanView");
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->Function(), kMatchTuneX);
+  EXPECT_EQ(Find<QLabel>("scanCaption")->text(), "Tune X");
+  QTest::mouseClick(Find<QPushButton>("funcNext"), Qt::LeftButton);
+  EXPECT_EQ(Find<QLabel>("scanCaption")->text(), "Tune Y");
+  QTest::mouseClick(Find<QPushButton>("knobNext"), Qt::LeftButton);
+  EXPECT_EQ(Find<QLabel>("scanCaption")->text(), "QF");
+  Snapshot("tmatch_scan.png");
+  Find<QLineEdit>("suffix")->setText(" a ");
+  QTest::mouseClick(Find<QPushButton>("butWrite"), Qt::LeftButton);
+  const std::string file = (dir.path() / "ring_scan_a.txt").string();
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().text.toStdString(), "Data saved to text file " + file);
+  const std::string text = testing::ReadText(file);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+  EXPECT_NE(text.find(" |0|"), std::string::npos);
+  QTest::mouseClick(Find<QPushButton>("butClose"), Qt::LeftButton);
+  EXPECT_TRUE(Find<QWidget>("knobPanel")->isVisible());
+  EXPECT_TRUE(Find<QPushButton>("butGo")->isEnabled());
 }
 
 }  // namespace
