@@ -138,7 +138,10 @@ TMatch::TMatch(Workspace& workspace, MessageBoxes& boxes, MatchOwner* owner, QWi
 
 TMatch::~TMatch() {
   stop_ = true;
-  if (worker_ != nullptr) worker_->wait();
+  if (worker_ != nullptr) {
+    worker_->wait();
+    delete worker_;
+  }
 }
 
 void TMatch::BuildTargets(QGridLayout* grid) {

@@ -182,6 +182,32 @@ TEST_F(MatchWindowTest, RetryRestoresTheStrengthsFromBeforeGo) {
   EXPECT_TRUE(Find<QWidget>("knobPanel")->isVisible());
   EXPECT_TRUE(Find<QPushButton>("butGo")->isEnabled());
   EXPECT_EQ(owner.redraws, 2);
+  QTest::mouseClick(Find<QPushButton>("butGo"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForRun(20000));
+  QTest::mouseClick(Find<QPushButton>("butShow"), Qt::LeftButton);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().text, "..seen it?");
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MatchWindowTest, SettingsRestoreTheTicksOnlyForValidPoints) {
+  RegisterAllSettings(workspace.settings);
+  workspace.settings.SetSetting("match/iini", 2);
+  workspace.settings.SetSetting("match/cqx", 1);
+  workspace.settings.SetSetting("match/qx", 1.55);
+  workspace.settings.SetSetting("match/kn_1", 1);
+  workspace.settings.SetSetting("match/frac", 0.5);
+  Load(4);
+  EXPECT_EQ(Find<QComboBox>("inipoint")->currentIndex(), 2);
+  EXPECT_TRUE(Find<QCheckBox>("csel_9")->isChecked());
+  EXPECT_EQ(Find<QLineEdit>("ed_9")->text(), "1.5500");
+  EXPECT_EQ(Find<QLineEdit>("edFrac")->text(), "50");
+  EXPECT_TRUE(Find<QCheckBox>("cknb_1")->isChecked());
+  window.reset();
+  workspace.settings.SetSetting("match/iini", 99);  // more than there are choices
+  window = std::make_unique<TMatch>(workspace, boxes, &owner);
+  EXPECT_EQ(Find<QComboBox>("inipoint")->currentIndex(), 0);
+  EXPECT_FALSE(Find<QCheckBox>("cknb_1")->isChecked());
 }
 
 TEST_F(MatchWindowTest, PointsAndTheirChoices) {
