@@ -131,6 +131,7 @@ TMatch::TMatch(Workspace& workspace, MessageBoxes& boxes, MatchOwner* owner, QWi
     const int i = midpoint_->currentIndex();
     points_.mid = i > 0 && i < static_cast<int>(mids_.size()) ? mids_[static_cast<size_t>(i)].position : -1;
     midS_->setText(SText(workspace_.lattice, points_.mid));
+    ShowCurrentValues();
     UpdateGo();
   });
   connect(bends_, &QCheckBox::toggled, this, [this] { BuildKnobs(); });
@@ -291,6 +292,15 @@ void TMatch::PointsChanged() {
   midpoint_->blockSignals(false);
   midS_->clear();
   BuildKnobs();
+  ShowCurrentValues();
+}
+
+void TMatch::ShowCurrentValues() {
+  MatchSettings s;
+  s.points = points_;
+  MatchRun current(workspace_.lattice, s);
+  current.Finish();
+  ShowValues(current.Values(), 7, 4);
 }
 
 void TMatch::BuildKnobs() {
@@ -381,6 +391,7 @@ void TMatch::Go() {
   iteration_->setText("0");
   dK_->setText("dK = ");
   stop_ = false;
+  stepsDone_ = 0;
   run_ = std::make_unique<MatchRun>(workspace_.lattice, settings, &stop_);
   LockControls(true);
   for (QPushButton* b : {accept_, reset_}) b->setStyleSheet(QString());
@@ -390,6 +401,7 @@ void TMatch::Go() {
     while (!done) {
       done = run->Step();
       const int iteration = run->Iteration();
+      stepsDone_ = iteration;
       const double dK = run->DK();
       const bool improved = run->Improved();
       std::vector<double> best = run->BestKnobValues();

@@ -49,6 +49,8 @@ class TMatch : public QDialog {
 
   // True while the worker thread runs.
   bool Running() const { return worker_ != nullptr; }
+  // Iterations the worker has finished in the present run (ahead of the shown progress).
+  int StepsDone() const { return stepsDone_.load(); }
 
   // Escape and the window's close button during a run abort it instead of closing.
   void reject() override;
@@ -62,6 +64,8 @@ class TMatch : public QDialog {
   void BuildKnobs();
   void UpdateGo();
   void ShowValues(const MatchValues& values, int precision, int decimals);
+  // The 18 values at the present strengths, for the chosen points.
+  void ShowCurrentValues();
   MatchSettings CollectSettings();
   void Go();
   void Scan();
@@ -129,6 +133,7 @@ class TMatch : public QDialog {
 
   std::unique_ptr<MatchRun> run_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> stepsDone_{0};
   QThread* worker_ = nullptr;
 };
 

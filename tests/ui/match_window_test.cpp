@@ -160,12 +160,14 @@ TEST_F(MatchWindowTest, AbortStopsALongRun) {
   while (iteration->text().toInt() < 2 && timer.elapsed() < 20000) QTest::qWait(5);
   ASSERT_TRUE(window->Running());
   QTest::mouseClick(Find<QPushButton>("butAbort"), Qt::LeftButton);
-  const int atAbort = iteration->text().toInt();
+  const int atAbort = window->StepsDone();
   ASSERT_TRUE(WaitForRun(20000));
   QTest::qWait(10);
   EXPECT_EQ(Find<QLabel>("result")->text(), " Iteration aborted  ");
-  // The step running when Abort was pressed ends the run (the label may lag by one report).
+  // The step running when Abort was pressed ends the run: at most one more, or two when the
+  // flag came between the end of a step and its count.
   EXPECT_LE(iteration->text().toInt(), atAbort + 2);
+  EXPECT_GE(iteration->text().toInt(), atAbort);
   EXPECT_TRUE(Find<QPushButton>("butReset")->styleSheet().contains("lime"));
 }
 
@@ -217,6 +219,11 @@ TEST_F(MatchWindowTest, PointsAndTheirChoices) {
   EXPECT_EQ(ini->count(), 5);  // initial, final, periodic, [symmetric], OM
   EXPECT_EQ(ini->itemText(3), "[symmetric]");
   EXPECT_EQ(mat->count(), 3);
+  // The current values of the chosen points: from the marker at the start to the end of a
+  // ring of four 45-degree cells, the phase advances are the ring tunes.
+  ini->setCurrentIndex(2);
+  const double qx = Find<QLabel>("lab_9")->text().toDouble();
+  EXPECT_NEAR(qx, 1.5769, 2e-4);  // zan optics of this ring: Q1 = 1.57686
   ini->setCurrentIndex(3);
   EXPECT_FALSE(mat->isEnabled());
   Snapshot("tmatch_symmetric.png");
