@@ -95,6 +95,31 @@ INSTANTIATE_TEST_SUITE_P(PhaseAdvances, ThinFodoMatch,
                          ::testing::Values(std::pair{0.25, 0.25}, std::pair{0.22, 0.18},
                                            std::pair{0.1, 0.3}, std::pair{0.3, 0.12}));
 
+TEST(Match, SymmetricStartMatchesTheThinLensBetaExtremes) {
+  // Between the QF centres of a thin-lens FODO (symmetry points) with phase advance mu in both
+  // planes: beta = 2 L (1 +- sin(mu/2)) / sin(mu) and 1/f = 2 sin(mu/2) / L for both lenses.
+  // (Not at 90 degrees: there both betas hardly depend on QF alone, and the solution is ill
+  // determined.)
+  LatticeModel model = ThinFodo(0.8, 0.8);
+  const double mu = std::numbers::pi / 3, s2 = std::sin(mu / 2);
+  MatchSettings s;
+  s.points = {MatchStartKind::kSymmetric, 0, model.LatticeCount(), -1};
+  s.selected[kMatchBetaX] = s.selected[kMatchBetaY] = true;
+  s.targets[kMatchBetaX] = 2 * kCellHalf * (1 + s2) / std::sin(mu);
+  s.targets[kMatchBetaY] = 2 * kCellHalf * (1 - s2) / std::sin(mu);
+  s.knobs = {kKF, kKD};
+  s.precision = 1e-12;
+  MatchRun run(model, s);
+  RunToEnd(run);
+  ASSERT_EQ(run.Outcome(), MatchOutcome::kSuccess);
+  const double q = 2 * s2 / kCellHalf;
+  EXPECT_NEAR(model.variables[0].value, q, 1e-7 * q);
+  EXPECT_NEAR(model.variables[1].value, q, 1e-7 * q);
+  EXPECT_NEAR(run.Values()[kMatchTuneX], 1.0 / 6, 1e-7);
+  EXPECT_NEAR(run.Values()[kMatchAlphaX], 0.0, 1e-9);
+  EXPECT_NEAR(run.Values()[kMatchAlphaY], 0.0, 1e-9);
+}
+
 TEST(Match, PeriodicStartLeavesTheInitialOpticsAlone) {
   LatticeModel model = ThinFodo(0.8, 0.8);
   test::SetInitialTwiss(model, 7.0, 0.5, 3.0, -0.2);
