@@ -16,6 +16,9 @@ Command OpticsCommand();
 Command ExportCommand();
 Command SaveCommand();
 
+// Optics matching: match.
+Command MatchCommand();
+
 // Pictures: plot.
 Command PlotCommand();
 
