@@ -79,7 +79,7 @@ MatchRun::MatchRun(LatticeModel& model, MatchSettings settings, const std::atomi
 }
 
 MatchValues MatchRun::CurrentValues() {
-  EvaluateAllElementExpressions(model_, nullptr);
+  ReevaluateAfterVariableChange(model_, nullptr);
   const bool periodicFound = model_.flags.periodicFound;
   if (settings_.points.Solved()) {
     ResetOpticsState(st_, model_.glob);
@@ -230,7 +230,7 @@ void MatchRun::Finish() {
 
 void MatchRun::Reset() {
   SetKnobs(model_, settings_.knobs, startKnobs_, quiet_);
-  EvaluateAllElementExpressions(model_, nullptr);
+  ReevaluateAfterVariableChange(model_, nullptr);
 }
 
 MatchOutcome MatchRun::Outcome() const {
