@@ -165,13 +165,6 @@ void WriteDigits(std::uint64_t n, int count, char* end) {
   if (count == 1) end[-1] = static_cast<char>('0' + rest);
 }
 
-// Digits of an unsigned integer.
-int DigitCount(std::uint64_t n) {
-  int count = 1;
-  while (count < 19 && n >= kPow10Integer[static_cast<size_t>(count)]) ++count;
-  return count;
-}
-
 // |x| rounded to `significant` digits, half away from zero. Most numbers are rounded exactly
 // in integer arithmetic; the others (far from 1, near a power of ten, within 2^-60 of a unit
 // below a half, more than 17 digits) take the guard-digit way, whose results the fast way
@@ -262,7 +255,7 @@ bool AppendFixedFast(std::string& out, double x, int exponent, int keep, int pre
   char buf[64];
   char* p = buf;
   if (x < 0) *p++ = '-';  // q >= 1: some written digit is not zero
-  const int wholeDigits = DigitCount(whole);
+  const int wholeDigits = std::max(exponent, 0) + 1;
   WriteDigits(whole, wholeDigits, p + wholeDigits);
   p += wholeDigits;
   if (decimals > 0) {
@@ -315,7 +308,7 @@ bool AppendGeneralFast(std::string& out, double x, int precision) {
     } else {
       const std::uint64_t unit = kPow10Integer[static_cast<size_t>(shift)];
       const std::uint64_t whole = q / unit;
-      const int wholeDigits = DigitCount(whole);
+      const int wholeDigits = std::max(exponent, 0) + 1;
       WriteDigits(whole, wholeDigits, p + wholeDigits);
       p += wholeDigits;
       *p++ = '.';
