@@ -95,6 +95,7 @@ summary=$("$python" -m pytest -q -rs tests/python 2>&1 | tee /dev/stderr | tail 
 count() { grep -oE "[0-9]+ $1" <<<"$summary" | grep -oE '[0-9]+' || echo 0; }
 passed=$((passed + $(count passed)))
 failed=$((failed + $(count failed) + $(count error)))
+skipped=$((skipped + $(count skipped)))
 grep -qE '[0-9]+ (passed|failed|skipped|error)' <<<"$summary" || { echo "pytest gave no summary"; failed=$((failed + 1)); }
 
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
