@@ -67,4 +67,10 @@ void IncludeSampledCurves(OpticsPlotScales& scales, const std::vector<ColumnCurv
   }
 }
 
+OpticsPlotScales AutoPlotScales(const OpticsTable& table, const std::vector<ColumnCurves>& curves) {
+  OpticsPlotScales scales = AutoOpticsScales(table);
+  IncludeSampledCurves(scales, curves);
+  return scales;
+}
+
 }  // namespace zan

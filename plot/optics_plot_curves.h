@@ -53,4 +53,9 @@ std::vector<ColumnCurves> SampleOpticsCurves(const OpticsTable& table, const Lat
 // inside the axes.
 void IncludeSampledCurves(OpticsPlotScales& scales, const std::vector<ColumnCurves>& curves);
 
+// The automatic scales of a drawing: the maxima over the table rows and over the sampled
+// points of the drawn range, so that no curve is cut at the top of the frame (inside a bend
+// the dispersion rises above its values at the element ends). The window and zan plot use it.
+OpticsPlotScales AutoPlotScales(const OpticsTable& table, const std::vector<ColumnCurves>& curves);
+
 }  // namespace zan
