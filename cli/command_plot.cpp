@@ -1,10 +1,11 @@
-// zan plot: the optics plot of the optics window, drawn into a picture file.
+// zan plot: the optics plot of the optics window, or the tune diagram, drawn into a picture file.
 #include <cmath>
 #include <ostream>
 
 #include "cli/commands.h"
 #include "cli/optics_job.h"
 #include "cli/picture_file.h"
+#include "cli/tune_diagram_picture.h"
 #include "core/text/format.h"
 #include "core/workspace.h"
 #include "plot/optics_plot.h"
@@ -27,11 +28,11 @@ std::string Usage() {
   return "Usage: zan plot LATTICE -o FILE [options]\n\n"
          "Draws the optics of the lattice as the optics window shows them: beta functions\n"
          "(left axis), dispersion (right axis) and orbit along the lattice, above the strip of\n"
-         "magnets in the colours of their kinds.\n\n"
+         "magnets in the colours of their kinds; or, with --tune-diagram, the tune diagram.\n\n"
          "  -o, --output FILE   picture to write: .svg, .png, .pdf or .wmf (without Qt: .wmf)\n"
          "  --width PX          picture width in pixels (default 1200, 300 ... 8000)\n"
          "  --height PX         picture height in pixels (default 700, 200 ... 8000)\n" +
-         OpticsJobUsage() +
+         TuneDiagramUsage() + OpticsJobUsage() +
          "\nThe range and resolution choose the part of the lattice drawn and the step of the\n"
          "curves (default: the whole lattice, one step per pixel).\n";
 }
@@ -61,8 +62,11 @@ int RunPlot(const ParsedArgs& args, Streams io) {
   if (!job) return UsageError(error, io);
   const std::optional<std::string> output = args.Value("-o") ? args.Value("-o") : args.Value("--output");
   if (!output || output->empty()) return UsageError("needs the picture file: -o FILE", io);
-  const std::optional<int> width = SizeOption(args, "--width", kDefaultWidth, kMinWidth, error);
-  const std::optional<int> height = SizeOption(args, "--height", kDefaultHeight, kMinHeight, error);
+  const bool tuneDiagram = args.Has("--tune-diagram");
+  const std::optional<int> width =
+      SizeOption(args, "--width", tuneDiagram ? kTuneDiagramWidth : kDefaultWidth, kMinWidth, error);
+  const std::optional<int> height =
+      SizeOption(args, "--height", tuneDiagram ? kTuneDiagramHeight : kDefaultHeight, kMinHeight, error);
   if (!width || !height) return UsageError(error, io);
 
   const std::optional<PictureFormat> format = PictureFormatOfPath(*output);
@@ -75,6 +79,7 @@ int RunPlot(const ParsedArgs& args, Streams io) {
     io.err << "zan plot: " << *refusal << "\n";
     return kExitUserError;
   }
+  if (tuneDiagram) return WriteTuneDiagramPicture(args, *job, *output, *format, *width, *height, io);
 
   Workspace workspace;
   OpticsSession session;
@@ -125,8 +130,9 @@ int RunPlot(const ParsedArgs& args, Streams io) {
 
 Command PlotCommand() {
   std::vector<OptionSpec> options = {{"-o"}, {"--output"}, {"--width"}, {"--height"}};
+  for (const OptionSpec& option : TuneDiagramOptions()) options.push_back(option);
   for (const OptionSpec& option : OpticsJobOptions()) options.push_back(option);
-  return Command{"plot",  "draw the optics plot (beta functions, dispersion, magnets) into a picture file",
+  return Command{"plot",  "draw the optics plot (beta functions, dispersion, magnets) or the tune diagram into a picture file",
                  Usage(), options,
                  RunPlot, 1};
 }

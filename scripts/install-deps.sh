@@ -5,10 +5,11 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev)
-# clang + compiler-rt: libFuzzer targets; libwmf-bin: an independent reader of our WMF files;
+# clang + compiler-rt: libFuzzer targets; libwmf-bin: an independent reader of our WMF files
+# (fonts-urw-base35: the fonts it needs to convert any text, only recommended by Debian);
 # gnuplot-nox: runs the generated gnuplot scripts; python3: reads the CSV and JSON tables as
 # Python users do; xvfb + xauth: GUI screenshots under a virtual X server.
-test_packages=(clang libclang-rt-14-dev libwmf-bin gnuplot-nox python3 xvfb xauth)
+test_packages=(clang libclang-rt-14-dev libwmf-bin fonts-urw-base35 gnuplot-nox python3 xvfb xauth)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = "test" ]; then

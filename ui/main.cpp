@@ -13,6 +13,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/message_boxes.h"
+#include "ui/tune_plot.h"
 #include "ui/zanmenu.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
 
   zan::QtFileDialogs dialogs;
   zan::TMenu window(workspace, dialogs);
+  zan::Ttuneplot tunePlot(workspace);
+  window.SetTuneDiagram(&tunePlot);
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);

@@ -15,6 +15,7 @@
 #include "core/expansion/lattice_listing.h"
 #include "ui/qt_text.h"
 #include "ui/segment_box.h"
+#include "ui/tune_plot.h"
 
 namespace zan {
 namespace {
@@ -291,6 +292,7 @@ void TMenu::ShowRecentFiles() {
 }
 
 void TMenu::Exit1Click() {
+  if (tunePlot_ != nullptr) tunePlot_->StoreSettings();
   ExitWorkspace(workspace_);
   close();
 }

@@ -26,6 +26,8 @@ class QPushButton;
 
 namespace zan {
 
+class Ttuneplot;
+
 class TMenu : public QMainWindow {
   Q_OBJECT
 
@@ -36,6 +38,9 @@ class TMenu : public QMainWindow {
 
   // A tool window makes its entries live by registering how it is opened.
   void SetToolWindowOpener(ToolWindow window, std::function<void()> open);
+
+  // The program's tune diagram, which stores its settings when the program exits.
+  void SetTuneDiagram(Ttuneplot* tunePlot) { tunePlot_ = tunePlot; }
 
   // Opens a lattice file and shows it: file name, segments, enabled controls.
   void OpenLatticeFile(const QString& name);
@@ -76,6 +81,7 @@ class TMenu : public QMainWindow {
   QPlainTextEdit* errlog_ = nullptr;
   QMenu* lastUsed_ = nullptr;
   std::unique_ptr<LogWindowSink> logSink_;
+  Ttuneplot* tunePlot_ = nullptr;
 };
 
 }  // namespace zan
