@@ -46,4 +46,14 @@ FineSamplingOptions ViewSampling(const OpticsView& view, int pixels) {
   return options;
 }
 
+int NearestPosition(const OpticsTable& table, double s) {
+  const std::vector<OpticsRow>& rows = table.columns[0];
+  if (rows.empty()) return -1;
+  int best = 0;
+  for (size_t j = 1; j < rows.size(); ++j) {
+    if (std::fabs(rows[j][kRowS] - s) < std::fabs(rows[static_cast<size_t>(best)][kRowS] - s)) best = static_cast<int>(j);
+  }
+  return best;
+}
+
 }  // namespace zan

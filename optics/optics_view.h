@@ -3,6 +3,7 @@
 #pragma once
 
 #include "optics/fine_sampling.h"
+#include "optics/optics_table.h"
 
 namespace zan {
 
@@ -37,5 +38,9 @@ void ApplyViewButton(OpticsView& view, ViewButton button);
 
 // The plot range of the view and a resolution of one step per pixel of a plot `pixels` wide.
 FineSamplingOptions ViewSampling(const OpticsView& view, int pixels);
+
+// The lattice position whose end (row s of column 0) lies nearest to s; before the first
+// element the start (0), beyond the last the end (N). -1 for a table without rows.
+int NearestPosition(const OpticsTable& table, double s);
 
 }  // namespace zan
