@@ -69,5 +69,20 @@ TEST(OpticsView, SamplingIsTheRangeAtOneStepPerPixel) {
   EXPECT_GT(ViewSampling(view, 0).ds, 0.0);  // a plot of no width still gets a finite step
 }
 
+TEST(OpticsView, NearestPositionByTheEndsOfTheElements) {
+  OpticsTable table;
+  for (const double s : {0.0, 1.0, 1.0, 3.0, 7.0}) {
+    OpticsRow row;
+    row[kRowS] = s;
+    table.columns[0].push_back(row);
+  }
+  EXPECT_EQ(NearestPosition(table, -5.0), 0);   // left of all elements: the start
+  EXPECT_EQ(NearestPosition(table, 0.4), 0);
+  EXPECT_EQ(NearestPosition(table, 0.6), 1);    // the first of two positions at the same s
+  EXPECT_EQ(NearestPosition(table, 2.1), 3);
+  EXPECT_EQ(NearestPosition(table, 100.0), 4);  // right of all: the end
+  EXPECT_EQ(NearestPosition(OpticsTable{}, 1.0), -1);
+}
+
 }  // namespace
 }  // namespace zan
