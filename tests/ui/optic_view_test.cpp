@@ -276,16 +276,48 @@ TEST_F(OpticViewTest, OutputButtonsWriteTheFilesOfZanOpticsByteForByte) {
   EXPECT_EQ(boxes.Texts(test::FakeMessageBoxes::Kind::kInformation).size(), 2u);
 }
 
-TEST_F(OpticViewTest, ScreenshotOfTheWindow) {
+// Pictures of the window as a user sees it (saved when ZAN_SCREENSHOT_DIR names a directory):
+// beta mode, envelope mode, momentum mode and the start-point dialog.
+TEST_F(OpticViewTest, ScreenshotsOfTheWindowAndItsModes) {
   OpenWindow();
   window->resize(1200, 800);
   QApplication::processEvents();
-  const QImage picture = window->grab().toImage();
-  EXPECT_EQ(picture.width(), 1200);
   const QString target = qEnvironmentVariable("ZAN_SCREENSHOT_DIR");
-  if (!target.isEmpty()) {
-    EXPECT_TRUE(picture.save(target + QStringLiteral("/optic_window.png")));
-  }
+  auto grab = [&](QWidget* w, const char* name) {
+    const QImage picture = w->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    if (!target.isEmpty()) {
+      EXPECT_TRUE(picture.save(target + QStringLiteral("/") + QLatin1String(name)));
+    }
+    return picture;
+  };
+  EXPECT_EQ(grab(window.get(), "optic_window.png").width(), 1200);
+
+  Click(window.get(), "butstart");
+  grab(StartDialog(), "optic_start.png");
+  Click(StartDialog(), "butcancel");
+
+  Click(window.get(), "butenv");
+  QWidget* envelope = window->findChild<QDialog*>(QStringLiteral("TsetEnvel"));
+  ASSERT_NE(envelope, nullptr);
+  Find<QCheckBox>(envelope, "chkenv")->setChecked(true);
+  EXPECT_TRUE(Find<QLineEdit>(envelope, "edrat")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>(envelope, "edemix")->isEnabled());
+  grab(envelope, "optic_envelope_dialog.png");
+  Click(envelope, "butgo");
+  grab(window.get(), "optic_envelope.png");
+
+  Click(window.get(), "butenv");
+  envelope = window->findChild<QDialog*>(QStringLiteral("TsetEnvel"));
+  ASSERT_NE(envelope, nullptr);
+  Find<QCheckBox>(envelope, "chkenv")->setChecked(false);
+  Click(envelope, "butgo");
+  Click(window.get(), "butmom");
+  QWidget* momentum = window->findChild<QDialog*>(QStringLiteral("TsetMomentum"));
+  ASSERT_NE(momentum, nullptr);
+  Find<QCheckBox>(momentum, "chkmom")->setChecked(true);
+  Click(momentum, "butok");
+  grab(window.get(), "optic_momentum.png");
 }
 
 TEST_F(OpticViewTest, OpticsDesignButtonOfTheMainWindowOpensIt) {
