@@ -81,7 +81,7 @@ Toptic::Toptic(Workspace& workspace, MessageBoxes& boxes, FileDialogs& dialogs, 
       confirm_(confirm),
       tuneDiagram_(tuneDiagram),
       hideTuneDiagram_(std::move(hideTuneDiagram)),
-      knobOwner_(session_, workspace.lattice, [this](int, KnobRerun) { Redraw(); }) {
+      knobOwner_(session_, workspace.lattice, [this](int, KnobRerun) { AfterRun(); }) {
   setObjectName(QStringLiteral("Toptic"));
   setWindowTitle(QStringLiteral("optic"));
   setWindowFlag(Qt::Window);
@@ -102,6 +102,7 @@ void Toptic::BuildControls() {
   connect(plot_, &OpticPlotArea::RightClicked, this, &Toptic::PlotRightClicked);
   connect(plot_, &OpticPlotArea::Moved, this, &Toptic::PlotMoved);
   connect(plot_, &OpticPlotArea::DragStarted, this, &Toptic::PlotDragStarted);
+  connect(plot_, &OpticPlotArea::DoubleClicked, this, &Toptic::PlotDoubleClicked);
   stripName_ = new QLabel(this);
   stripName_->setObjectName(QStringLiteral("labstrip"));
 
@@ -231,6 +232,7 @@ void Toptic::Open() {
   variables_ = new VariableButtons(*bank_, model, knobArea_);
   variables_->setObjectName(QStringLiteral("varbuttons"));
   if (!variables_->Build()) variables_->hide();
+  connect(variables_, &VariableButtons::EditVariable, this, &Toptic::VariableEditRequested);
   knobs_ = new KnobRow(*bank_, model, boxes_, knobArea_);
   knobs_->setObjectName(QStringLiteral("knobrow"));
   importButton_->setVisible(std::filesystem::is_directory(StrengthImportDirectory(model)));
@@ -294,10 +296,20 @@ FineSamplingOptions Toptic::Sampling() const { return ViewSampling(view_, std::m
 void Toptic::Run() {
   const OpticsRunReport report = OpticsRun(session_, workspace_.lattice, session_.startPosition);
   if (report.AnyFailed()) boxes_.Beep();
+  AfterRun();
+}
+
+void Toptic::AfterRun() {
   if (session_.table.columnCount > 1) reference_.clear();
   if (tuneDiagram_ && !UpdateTuneDiagram(*tuneDiagram_, session_.table) && hideTuneDiagram_) hideTuneDiagram_();
   Redraw();
   emit OpticsComputed();
+}
+
+void Toptic::LatticeValuesChanged() {
+  if (!open_ || session_.table.historyCount == 0) return;
+  if (bank_) bank_->Refresh();
+  Run();
 }
 
 void Toptic::Redraw() {
@@ -581,17 +593,35 @@ void Toptic::PlotRightClicked(QPoint at) {
 std::optional<int> Toptic::StripPositionAt(QPoint at) const {
   if (envelope_.show || session_.table.historyCount == 0) return std::nullopt;
   if (at.y() < geometry_.strip.top || at.y() > geometry_.strip.bottom) return std::nullopt;
+  // The symbol nearest to the pointer, within 2 pixels; of symbols equally near the narrowest,
+  // so that a short magnet between long drifts can be hit.
+  std::optional<int> best;
+  int bestDistance = 3;
+  int bestWidth = 0;
   for (const StripItem& item : MagnetStripItems(workspace_.lattice, view_.Min(), view_.Max())) {
-    const int x0 = geometry_.curves.ToPixelX(item.sFrom);
-    const int x1 = geometry_.curves.ToPixelX(item.sTo);
-    if (at.x() >= std::min(x0, x1) - 2 && at.x() <= std::max(x0, x1) + 2) return item.position;
+    const int x0 = std::min(geometry_.curves.ToPixelX(item.sFrom), geometry_.curves.ToPixelX(item.sTo));
+    const int x1 = std::max(geometry_.curves.ToPixelX(item.sFrom), geometry_.curves.ToPixelX(item.sTo));
+    const int distance = at.x() < x0 ? x0 - at.x() : at.x() > x1 ? at.x() - x1 : 0;
+    if (distance < bestDistance || (distance == bestDistance && best && x1 - x0 < bestWidth)) {
+      best = item.position;
+      bestDistance = distance;
+      bestWidth = x1 - x0;
+    }
   }
-  return std::nullopt;
+  return best;
 }
 
 void Toptic::PlotMoved(QPoint at) {
   const std::optional<int> position = StripPositionAt(at);
   stripName_->setText(position ? ToQt(workspace_.lattice.lattice[static_cast<size_t>(*position)].name) : QString());
+}
+
+void Toptic::PlotDoubleClicked(QPoint at) {
+  const std::optional<int> position = StripPositionAt(at);
+  if (!position) return;
+  const int element = workspace_.lattice.lattice[static_cast<size_t>(*position)].element;
+  if (bank_) bank_->FreeElement(element);
+  emit ElementEditRequested(element);
 }
 
 void Toptic::PlotDragStarted(QPoint from) {

@@ -56,9 +56,17 @@ class Toptic : public QWidget {
   const TuneMatrixResult& TuneMatrixResults() const { return tuneMatrix_.Result(); }
   int SelectedPosition() const { return selected_; }
 
+  // The element editor (working-copy mode) changed a lattice element or a variable: the knobs
+  // show the new values and the optics run again.
+  void LatticeValuesChanged();
+
  signals:
   // A run finished: the lattice flags (periodic solution) may have changed.
   void OpticsComputed();
+  // A double click on a magnet of the strip, or on a variable button: the element editor is
+  // to open on it (its knob frame was released first).
+  void ElementEditRequested(int latticeElement);
+  void VariableEditRequested(int variable);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -72,6 +80,8 @@ class Toptic : public QWidget {
 
   // OpticsRun from the last start, then redraw (beep on a failed solution).
   void Run();
+  // After every run (also a knob's): tune diagram, plot, table, main window.
+  void AfterRun();
   // Plot and table from the current table.
   void Redraw();
   void DrawPlot();
@@ -101,6 +111,7 @@ class Toptic : public QWidget {
   void PlotRightClicked(QPoint at);
   void PlotMoved(QPoint at);
   void PlotDragStarted(QPoint from);
+  void PlotDoubleClicked(QPoint at);
   // The lattice position of the magnet-strip symbol under the pixel, if any.
   std::optional<int> StripPositionAt(QPoint at) const;
 

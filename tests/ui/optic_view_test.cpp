@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +276,72 @@ TEST_F(OpticViewTest, OutputButtonsWriteTheFilesOfZanOpticsByteForByte) {
     EXPECT_EQ(ReadAll(mine), ReadAll(theirs)) << suffix;
   }
   EXPECT_EQ(boxes.Texts(test::FakeMessageBoxes::Kind::kInformation).size(), 2u);
+}
+
+TEST_F(OpticViewTest, PlotButtonSavesTheMetafileAndPrintMakesAPage) {
+  OpenWindow();
+  Click(window.get(), "butplot");
+  const fs::path wmf = tmp.path() / "ring_beta.wmf";
+  EXPECT_TRUE(fs::exists(wmf));
+  EXPECT_TRUE(fs::exists(tmp.path() / "ring_beta.svg"));
+  EXPECT_TRUE(fs::exists(tmp.path() / "ring_beta.png"));
+  const std::vector<QString> info = boxes.Texts(test::FakeMessageBoxes::Kind::kInformation);
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0], QString::fromStdString("Picture saved to Metafile " + wmf.string()));
+
+  boxes.pdfFile = QString::fromStdString((tmp.path() / "page.pdf").string());
+  Click(window.get(), "butprint");
+  EXPECT_EQ(boxes.printerSetUps, 1);
+  EXPECT_GT(fs::file_size(tmp.path() / "page.pdf"), 1000u);
+}
+
+TEST_F(OpticViewTest, MouseSelectsTheLocationAndAsksForTheElementEditor) {
+  OpenWindow();
+  QWidget* area = window->findChild<QWidget*>(QStringLiteral("plotarea"));
+  const OpticsPlotGeometry& g = window->Geometry();
+  // A right click next to the end of position 5 selects it.
+  const OpticsRow& row = window->Session().table.columns[0][5];
+  QTest::mouseClick(area, Qt::RightButton, {}, QPoint(g.curves.ToPixelX(row[kRowS]), g.curveArea.top + 20));
+  EXPECT_EQ(window->SelectedPosition(), 5);
+  EXPECT_EQ(Cell("Location").trimmed().toStdString(), workspace.lattice.lattice[5].name);
+  // Left of everything: the start.
+  QTest::mouseClick(area, Qt::RightButton, {}, QPoint(1, g.curveArea.top + 20));
+  EXPECT_EQ(Cell("Location").trimmed(), QStringLiteral("START"));
+
+  // A double click on the strip over a quadrupole.
+  int asked = -1;
+  QObject::connect(window.get(), &Toptic::ElementEditRequested, [&asked](int e) { asked = e; });
+  const LatticeModel& m = workspace.lattice;
+  int quad = 1;
+  while (m.latticeElements[static_cast<size_t>(m.lattice[static_cast<size_t>(quad)].element)].kind != kQuadrupole) ++quad;
+  const double middle = window->Session().table.columns[0][static_cast<size_t>(quad)][kRowS] -
+                        0.5 * m.latticeElements[static_cast<size_t>(m.lattice[static_cast<size_t>(quad)].element)].length;
+  const QPoint onStrip(g.curves.ToPixelX(middle), g.stripMiddle);
+  QTest::mouseMove(area, onStrip);
+  EXPECT_EQ(Find<QLabel>(window.get(), "labstrip")->text().toStdString(), m.lattice[static_cast<size_t>(quad)].name);
+  QTest::mouseDClick(area, Qt::LeftButton, {}, onStrip);
+  EXPECT_EQ(asked, m.lattice[static_cast<size_t>(quad)].element);
+}
+
+TEST_F(OpticViewTest, ExitWithoutSavingRestoresTheVariablesAndStoresTheSettings) {
+  confirm = FixedAnswer(Answer::kNo);
+  OpenWindow();
+  const int v = VariableIndex(workspace.lattice, "KQF1");
+  ASSERT_GE(v, 0);
+  const double before = workspace.lattice.variables[static_cast<size_t>(v)].value;
+  workspace.lattice.variables[static_cast<size_t>(v)].value = before + 0.1;
+  workspace.lattice.latticeElements[static_cast<size_t>(ElementIndex(workspace.lattice.latticeElements, "QD2"))].quad.k -= 0.1;
+  Click(window.get(), "butmom");
+  QWidget* momentum = window->findChild<QDialog*>(QStringLiteral("TsetMomentum"));
+  ASSERT_NE(momentum, nullptr);
+  Find<QLineEdit>(momentum, "dpp")->setText(QStringLiteral("2.5"));
+  Click(momentum, "butok");
+  Click(window.get(), "butexit");
+  EXPECT_EQ(confirm.asked, 1);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(workspace.lattice.variables[static_cast<size_t>(v)].value, before);
+  EXPECT_DOUBLE_EQ(workspace.settings.GetSetting("optic/dpmult"), 2.5);
+  EXPECT_EQ(workspace.settings.GetSetting("optic/width"), window->width());
 }
 
 // Pictures of the window as a user sees it (saved when ZAN_SCREENSHOT_DIR names a directory):
