@@ -1,7 +1,6 @@
 #include "ui/optic_view.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -88,7 +87,11 @@ Toptic::Toptic(Workspace& workspace, MessageBoxes& boxes, FileDialogs& dialogs, 
   BuildControls();
 }
 
-Toptic::~Toptic() = default;
+// The knob row and the variable buttons refer to the bank: they go before it.
+Toptic::~Toptic() {
+  delete knobs_;
+  delete variables_;
+}
 
 QPushButton* Toptic::AddButton(QWidget* parent, const char* name, const char* caption, void (Toptic::*slot)()) {
   auto* b = new QPushButton(QString::fromLatin1(caption), parent);
@@ -200,6 +203,11 @@ QPushButton* Toptic::MatchingButton() {
 // ----
 
 void Toptic::Open() {
+  if (open_) {
+    raise();
+    activateWindow();
+    return;
+  }
   LatticeModel& model = workspace_.lattice;
   SettingsStore& settings = workspace_.settings;
   AllocateOpticsTable(session_.table, model);

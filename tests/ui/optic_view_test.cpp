@@ -344,6 +344,58 @@ TEST_F(OpticViewTest, ExitWithoutSavingRestoresTheVariablesAndStoresTheSettings)
   EXPECT_EQ(workspace.settings.GetSetting("optic/width"), window->width());
 }
 
+TEST_F(OpticViewTest, ImportQSetsTheQuadrupolesOfTheFileAndReruns) {
+  fs::create_directories(tmp.path() / "ring_mogares");
+  const fs::path file = tmp.path() / "ring_mogares" / "best.txt";
+  std::ofstream(file) << "QF1[k1]=2.45\nQF1[k2]=99\nQD2[k1]=-2.61\n";
+  OpenWindow();
+  QPushButton* import = Find(window.get(), "butimpq");
+  ASSERT_NE(import, nullptr);
+  EXPECT_FALSE(import->isHidden());
+  const QString tuneBefore = Cell("TuneX");
+  dialogs.answers.push_back(QString::fromStdString(file.string()));
+  import->click();
+  const LatticeModel& m = workspace.lattice;
+  EXPECT_EQ(m.latticeElements[static_cast<size_t>(ElementIndex(m.latticeElements, "QF1"))].quad.k, 2.45);
+  EXPECT_EQ(m.latticeElements[static_cast<size_t>(ElementIndex(m.latticeElements, "QD2"))].quad.k, -2.61);
+  EXPECT_NE(Cell("TuneX"), tuneBefore);
+}
+
+TEST_F(OpticViewTest, StartFromAnOpticsMarkerAndItsValues) {
+  OpenWindow(kMarkedRing);
+  Click(window.get(), "butstart");
+  QWidget* dialog = StartDialog();
+  QRadioButton* marker = Find<QRadioButton>(dialog, "romk_2");
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->text(), QStringLiteral("Optics marker OMB"));
+  marker->click();
+  Find<QLineEdit>(dialog, "edval_0")->setText(QStringLiteral("abc"));
+  Click(dialog, "butapply");
+  EXPECT_EQ(boxes.Texts(test::FakeMessageBoxes::Kind::kError).back(), QStringLiteral("Invalid numeric format: abc"));
+  EXPECT_EQ(window->Session().options.startChoice, kStartPeriodic);  // nothing changed
+  Find<QLineEdit>(dialog, "edval_0")->setText(QStringLiteral("7.5"));
+  Click(dialog, "butdone");
+  const int p = OpticsMarkerPositions(workspace.lattice)[1];
+  EXPECT_EQ(window->Session().options.startChoice, kStartFinal + 2);
+  EXPECT_EQ(window->Session().startPosition, p);
+  EXPECT_NEAR(window->Session().table.columns[0][static_cast<size_t>(p)][kRowBetaX], 7.5, 1e-12);
+}
+
+TEST_F(OpticViewTest, ScaleButtonsFixTheScaleAndTheSecondCurveChangesOnlyTheRightAxis) {
+  OpenWindow();
+  const OpticsPlotGeometry before = window->Geometry();
+  Click(window.get(), "butbup");
+  EXPECT_EQ(Find(window.get(), "butauto")->text(), QStringLiteral("fixed"));
+  EXPECT_NEAR(window->Geometry().betaTop, 0.7 * before.betaTop, 1e-12 * before.betaTop);
+  const double fixedTop = window->Geometry().betaTop;
+  Click(window.get(), "butdisp");
+  EXPECT_EQ(Find(window.get(), "butdisp")->text(), QStringLiteral("Orb"));
+  EXPECT_EQ(window->Geometry().betaTop, fixedTop);
+  EXPECT_NE(window->Geometry().rightHi, before.rightHi);  // the orbit scale in mm
+  Click(window.get(), "butauto");
+  EXPECT_EQ(window->Geometry().betaTop, before.betaTop);
+}
+
 // Pictures of the window as a user sees it (saved when ZAN_SCREENSHOT_DIR names a directory):
 // beta mode, envelope mode, momentum mode and the start-point dialog.
 TEST_F(OpticViewTest, ScreenshotsOfTheWindowAndItsModes) {
