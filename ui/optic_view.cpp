@@ -301,7 +301,22 @@ void Toptic::resizeEvent(QResizeEvent* event) {
 
 FineSamplingOptions Toptic::Sampling() const { return ViewSampling(view_, std::max(1, plot_->width())); }
 
+void Toptic::FitTableToLattice() {
+  const LatticeModel& model = workspace_.lattice;
+  if (session_.table.columns[0].size() == static_cast<size_t>(model.LatticeCount() + 1)) return;
+  AllocateOpticsTable(session_.table, model);
+  session_.table.historyCount = 0;
+  session_.table.columnCount = 1;
+  session_.startPosition = std::min(session_.startPosition, model.LatticeCount());
+  sampler_.Clear();
+  reference_.clear();
+  column0_.clear();
+  view_ = FullOpticsView(LatticeLength(model));
+  selected_ = model.LatticeCount();
+}
+
 void Toptic::Run() {
+  FitTableToLattice();
   const OpticsRunReport report = OpticsRun(session_, workspace_.lattice, session_.startPosition);
   if (report.AnyFailed()) boxes_.Beep();
   AfterRun();
@@ -322,6 +337,7 @@ void Toptic::LatticeValuesChanged() {
 
 void Toptic::Redraw() {
   if (!open_) return;
+  FitTableToLattice();
   DrawPlot();
   FillTable();
 }

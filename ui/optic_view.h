@@ -82,6 +82,9 @@ class Toptic : public QWidget {
   void Run();
   // After every run (also a knob's): tune diagram, plot, table, main window.
   void AfterRun();
+  // The lattice was expanded anew while the window was open (another segment or file): the
+  // table, the history and the view start afresh on it.
+  void FitTableToLattice();
   // Plot and table from the current table.
   void Redraw();
   void DrawPlot();

@@ -396,6 +396,21 @@ TEST_F(OpticViewTest, ScaleButtonsFixTheScaleAndTheSecondCurveChangesOnlyTheRigh
   EXPECT_EQ(window->Geometry().betaTop, before.betaTop);
 }
 
+TEST_F(OpticViewTest, AnotherLatticeWhileTheWindowIsOpenStartsItAfresh) {
+  OpenWindow();
+  Click(window.get(), "butvzi");
+  const fs::path other = tmp.path() / "other.zan";
+  std::ofstream(other) << kMarkedRing;
+  ASSERT_TRUE(OpenLatticeFile(workspace, other.string()));
+  Click(window.get(), "butvsr");  // redraws on the new lattice: nothing computed yet
+  EXPECT_EQ(window->Session().table.columns[0].size(), static_cast<size_t>(workspace.lattice.LatticeCount() + 1));
+  EXPECT_EQ(Table()->rowCount(), 0);
+  Click(window.get(), "butstart");
+  Click(StartDialog(), "butdone");
+  EXPECT_EQ(Cell("Periodic"), QStringLiteral("  ok  "));
+  EXPECT_EQ(Cell("Length").trimmed(), QStringLiteral("17.600"));  // four cells of 4.4 m
+}
+
 // Pictures of the window as a user sees it (saved when ZAN_SCREENSHOT_DIR names a directory):
 // beta mode, envelope mode, momentum mode and the start-point dialog.
 TEST_F(OpticViewTest, ScreenshotsOfTheWindowAndItsModes) {
