@@ -42,6 +42,15 @@ else
   echo "full build failed"; failed=$((failed + 1))
 fi
 
+echo "== Python module tests"
+# With the interpreter the module was built for; they skip with the reason when it was not built.
+python=$(cat build/release/python/interpreter.txt 2>/dev/null || echo /usr/bin/python3)
+summary=$("$python" -m pytest -q -rs tests/python 2>&1 | tee /dev/stderr | tail -n 1)
+count() { grep -oE "[0-9]+ $1" <<<"$summary" | grep -oE '[0-9]+' || echo 0; }
+passed=$((passed + $(count passed)))
+failed=$((failed + $(count failed) + $(count error)))
+grep -qE '[0-9]+ (passed|failed|skipped|error)' <<<"$summary" || { echo "pytest gave no summary"; failed=$((failed + 1)); }
+
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 if build build/asan -DCMAKE_BUILD_TYPE=Debug -DZAN_CORE_ONLY=ON -DZAN_BUILD_GUI=OFF \
      -DZAN_SANITIZE=address,undefined; then

@@ -1,5 +1,5 @@
 // The linear optics engine: a whole OpticsRun (periodic solution and tabulation with flags 7)
-// on a ring of 10,000 positions and on the reference rings, one pass with flags 1, and a
+// on a ring of 10,000 positions (also with a fresh session per run) and on the reference rings, one pass with flags 1, and a
 // closed-orbit search with misaligned quadrupoles and sextupole kicks.
 #include <benchmark/benchmark.h>
 
@@ -37,6 +37,23 @@ void BM_OpticsRunTenThousandPositions(benchmark::State& state) {
   PeriodicRun(state, model, state.range(0) != 0);
 }
 BENCHMARK(BM_OpticsRunTenThousandPositions)->Arg(0)->Arg(1)->ArgName("nonlinear")->Unit(benchmark::kMillisecond);
+
+// One optics call of a script, in the library alone: a fresh session and table, the start
+// choice and the run, as cli::RunOpticsJob makes them for zan optics and the Python module
+// (bench/python_optics_bench.py times the module on the same ring).
+void BM_OpticsJobTenThousandPositions(benchmark::State& state) {
+  LatticeModel model = TenThousandPositionRing();
+  for (auto _ : state) {
+    OpticsSession session;
+    session.state.nonlinearKicks = state.range(0) != 0;
+    AllocateOpticsTable(session.table, model);
+    const int start = SelectStart(session.options, model, kStartPeriodic);
+    const OpticsRunReport report = OpticsRun(session, model, start);
+    benchmark::DoNotOptimize(report);
+    if (report.AnyFailed()) state.SkipWithError("no periodic solution");
+  }
+}
+BENCHMARK(BM_OpticsJobTenThousandPositions)->Arg(0)->Arg(1)->ArgName("nonlinear")->Unit(benchmark::kMillisecond);
 
 // The shared reference rings (skipped when ZAN_SHARED_DIR is absent), with sextupole kicks on.
 void BM_OpticsRunReferenceRing(benchmark::State& state, const std::string& name) {

@@ -1,8 +1,6 @@
 // zan export --to FORMAT LATTICE: the lattice as input for Tracy-2, elegant, MAD-X or BMAD.
-#include <array>
 #include <optional>
 #include <ostream>
-#include <string_view>
 
 #include "cli/commands.h"
 #include "cli/log_stream.h"
@@ -12,28 +10,11 @@
 namespace zan::cli {
 namespace {
 
-struct ExportTarget {
-  std::string_view name;
-  LatticeFormat format;
-};
-
-constexpr std::array<ExportTarget, 4> kTargets{{
-    {"tracy", LatticeFormat::kTracy2},
-    {"elegant", LatticeFormat::kElegant},
-    {"madx", LatticeFormat::kMadX},
-    {"bmad", LatticeFormat::kBmad},
-}};
-
-std::optional<LatticeFormat> TargetFormat(std::string_view name) {
-  for (const ExportTarget& t : kTargets) {
-    if (t.name == name) return t.format;
-  }
-  return std::nullopt;
-}
-
 int RunExport(const ParsedArgs& args, Streams io) {
   const std::optional<std::string> to = args.Value("--to");
-  const std::optional<LatticeFormat> format = to ? TargetFormat(*to) : std::nullopt;
+  // Every format but ZAN's own, which zan save writes.
+  std::optional<LatticeFormat> format = to ? LatticeFormatFromCode(*to) : std::nullopt;
+  if (format == LatticeFormat::kZan) format.reset();
   if (!format) {
     io.err << "zan export: --to needs one of tracy, elegant, madx, bmad"
            << (to ? ", not \"" + *to + "\"" : std::string()) << "\n";

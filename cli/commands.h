@@ -19,4 +19,7 @@ Command SaveCommand();
 // Pictures: plot.
 Command PlotCommand();
 
+// Nonlinear optics: rdt.
+Command RdtCommand();
+
 }  // namespace zan::cli

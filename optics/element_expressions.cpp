@@ -55,4 +55,14 @@ bool EvaluateAllElementExpressions(LatticeModel& model, TraceSink* diagnostics) 
   return ok;
 }
 
+bool ReevaluateAfterVariableChange(LatticeModel& model, TraceSink* diagnostics) {
+  ExpressionEvaluator evaluator(model.variables);
+  for (Variable& v : model.variables) {
+    if (v.expression.empty()) continue;
+    const EvalResult r = evaluator.Evaluate(v.expression);
+    if (!r.failed) v.value = r.value;
+  }
+  return EvaluateAllElementExpressions(model, diagnostics);
+}
+
 }  // namespace zan

@@ -19,4 +19,11 @@ bool EvaluateElementExpressions(Element& element, ExpressionEvaluator& evaluator
 // The same for every working element of the lattice.
 bool EvaluateAllElementExpressions(LatticeModel& model, TraceSink* diagnostics);
 
+// After a variable changed: the variables defined through it and every expression-defined
+// parameter of the working elements take their new values. The evaluator follows variables
+// defined by expressions to their roots, so the order of the variables does not matter; a
+// variable whose expression fails keeps its value. Returns false when an element expression
+// failed.
+bool ReevaluateAfterVariableChange(LatticeModel& model, TraceSink* diagnostics);
+
 }  // namespace zan

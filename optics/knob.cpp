@@ -268,18 +268,7 @@ double KnobBank::CurrentValue(const KnobState& knob) {
   return model_.variables[static_cast<size_t>(knob.variable)].value;
 }
 
-// A variable changed: the variables defined through it and every element parameter written as
-// an expression take their new values. The evaluator follows variables defined by expressions
-// to their roots, so the order of the variables does not matter.
-void KnobBank::ReevaluateExpressions() {
-  ExpressionEvaluator evaluator(model_.variables);
-  for (Variable& v : model_.variables) {
-    if (v.expression.empty()) continue;
-    const EvalResult r = evaluator.Evaluate(v.expression);
-    if (!r.failed) v.value = r.value;
-  }
-  EvaluateAllElementExpressions(model_, diagnostics_);
-}
+void KnobBank::ReevaluateExpressions() { ReevaluateAfterVariableChange(model_, diagnostics_); }
 
 void KnobBank::Show(int n) {
   if (observer_) observer_(n);

@@ -15,14 +15,7 @@ namespace {
 
 constexpr int kSignificantDigits = 12;
 
-// A value column of the table: its name (MAD-X's where MAD-X has one), unit and row index.
-struct ValueColumn {
-  const char* name;
-  const char* unit;  // empty: dimensionless
-  int index;
-};
-
-constexpr std::array<ValueColumn, kOpticsRowSize> kValueColumns{{
+constexpr std::array<OpticsTableColumn, kOpticsRowSize> kValueColumns{{
     {"S", "m", kRowS},
     {"BETX", "m", kRowBetaX},
     {"BETY", "m", kRowBetaY},
@@ -80,8 +73,7 @@ std::vector<SummaryValue> SummaryValues(const LatticeSummary& s) {
 
 // The rows of the table: name, kind keyword and values of every position, the start first.
 struct TableRow {
-  std::string name;
-  std::string keyword;
+  OpticsRowLabel label;
   OpticsRow values;
 };
 
@@ -90,13 +82,7 @@ std::vector<TableRow> TableRows(const OpticsTable& table, const LatticeModel& mo
   std::vector<TableRow> out;
   for (int j = 0; j <= model.LatticeCount(); ++j) {
     const OpticsRow values = static_cast<size_t>(j) < rows.size() ? rows[static_cast<size_t>(j)] : OpticsRow{};
-    if (j == 0) {
-      out.push_back({"START", "START", values});
-      continue;
-    }
-    const Element* e = ElementAt(model, j);
-    const std::string keyword = e != nullptr ? ToUpper(Kind(e->kind).name) : "UNKNOWN";
-    out.push_back({model.lattice[static_cast<size_t>(j)].name, keyword, values});
+    out.push_back({OpticsTableRowLabel(model, j), values});
   }
   return out;
 }
@@ -148,7 +134,7 @@ std::string UnitsText(const std::vector<SummaryValue>& summary) {
   };
   for (const SummaryValue& v : summary) add(v.key, v.unit);
   add("ENERGY", "GeV");
-  for (const ValueColumn& c : kValueColumns) add(c.name, c.unit);
+  for (const OpticsTableColumn& c : kValueColumns) add(c.name, c.unit);
   return units;
 }
 
@@ -171,14 +157,14 @@ std::string TfsText(const std::vector<TableRow>& rows, const LatticeSummary& sum
   // Cells as written, then every column right-aligned to its widest entry.
   std::vector<std::string> names{"NAME", "KEYWORD"};
   std::vector<std::string> types{"%s", "%s"};
-  for (const ValueColumn& c : kValueColumns) {
+  for (const OpticsTableColumn& c : kValueColumns) {
     names.push_back(c.name);
     types.push_back("%le");
   }
   std::vector<std::vector<std::string>> cells;
   for (const TableRow& r : rows) {
-    std::vector<std::string> line{Quoted(r.name), Quoted(r.keyword)};
-    for (const ValueColumn& c : kValueColumns) line.push_back(Number(r.values[c.index]));
+    std::vector<std::string> line{Quoted(r.label.name), Quoted(r.label.keyword)};
+    for (const OpticsTableColumn& c : kValueColumns) line.push_back(Number(r.values[c.index]));
     cells.push_back(std::move(line));
   }
   std::vector<size_t> widths(names.size());
@@ -211,15 +197,15 @@ std::string CsvField(const std::string& text) {
 
 std::string CsvText(const std::vector<TableRow>& rows) {
   std::string text = "NAME,KEYWORD";
-  for (const ValueColumn& c : kValueColumns) {
+  for (const OpticsTableColumn& c : kValueColumns) {
     text += ",";
     text += c.name;
     if (*c.unit != '\0') text += std::string("[") + c.unit + "]";
   }
   text += "\n";
   for (const TableRow& r : rows) {
-    text += CsvField(r.name) + "," + CsvField(r.keyword);
-    for (const ValueColumn& c : kValueColumns) text += "," + Number(r.values[c.index]);
+    text += CsvField(r.label.name) + "," + CsvField(r.label.keyword);
+    for (const OpticsTableColumn& c : kValueColumns) text += "," + Number(r.values[c.index]);
     text += "\n";
   }
   return text;
@@ -250,11 +236,11 @@ std::string JsonText(const std::vector<TableRow>& rows, const LatticeSummary& su
   }
   text += "},\n  \"units\": {\"energy\": \"GeV\"";
   for (const SummaryValue& v : values) text += ", \"" + std::string(v.key) + "\": \"" + v.unit + "\"";
-  for (const ValueColumn& c : kValueColumns) text += ", \"" + std::string(c.name) + "\": \"" + c.unit + "\"";
+  for (const OpticsTableColumn& c : kValueColumns) text += ", \"" + std::string(c.name) + "\": \"" + c.unit + "\"";
   text += "},\n  \"optics\": {\n";
-  text += "    \"NAME\": " + JsonArray(rows, [](const TableRow& r) { return Quoted(r.name); }) + ",\n";
-  text += "    \"KEYWORD\": " + JsonArray(rows, [](const TableRow& r) { return Quoted(r.keyword); });
-  for (const ValueColumn& c : kValueColumns) {
+  text += "    \"NAME\": " + JsonArray(rows, [](const TableRow& r) { return Quoted(r.label.name); }) + ",\n";
+  text += "    \"KEYWORD\": " + JsonArray(rows, [](const TableRow& r) { return Quoted(r.label.keyword); });
+  for (const OpticsTableColumn& c : kValueColumns) {
     text += ",\n    \"" + std::string(c.name) + "\": " +
             JsonArray(rows, [&c](const TableRow& r) { return Number(r.values[c.index], "null"); });
   }
@@ -262,6 +248,14 @@ std::string JsonText(const std::vector<TableRow>& rows, const LatticeSummary& su
 }
 
 }  // namespace
+
+std::span<const OpticsTableColumn> OpticsTableColumns() { return kValueColumns; }
+
+OpticsRowLabel OpticsTableRowLabel(const LatticeModel& model, int j) {
+  if (j <= 0) return {"START", "START"};
+  const Element* e = ElementAt(model, j);
+  return {model.lattice[static_cast<size_t>(j)].name, e != nullptr ? ToUpper(Kind(e->kind).name) : "UNKNOWN"};
+}
 
 std::optional<TableFormat> TableFormatFromName(std::string_view name) {
   if (name == "tfs") return TableFormat::kTfs;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,25 @@
 namespace zan {
 
 enum class TableFormat { kTfs, kCsv, kJson };
+
+// A value column of the table: its name (MAD-X's where MAD-X has one), unit (empty:
+// dimensionless) and index in the OpticsRow.
+struct OpticsTableColumn {
+  const char* name;
+  const char* unit;
+  int index;
+};
+
+// The 18 value columns in file order (the NAME and KEYWORD columns come before them).
+std::span<const OpticsTableColumn> OpticsTableColumns();
+
+// The NAME and KEYWORD cells of row j: "START" for the lattice start (j = 0), else the
+// position's name and its kind in upper case ("UNKNOWN" for a position without element).
+struct OpticsRowLabel {
+  std::string name;
+  std::string keyword;
+};
+OpticsRowLabel OpticsTableRowLabel(const LatticeModel& model, int j);
 
 // "tfs", "csv" or "json"; nothing for any other name.
 std::optional<TableFormat> TableFormatFromName(std::string_view name);

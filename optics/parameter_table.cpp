@@ -11,12 +11,46 @@ namespace {
 
 using Class = ParameterRowClass;
 
+// A row of lattice parameters: the value of a run's summary (or of the lattice) in the unit
+// the row shows.
 struct SummaryRowSpec {
   const char* label;
   const char* unit;
-  std::function<double(const LatticeSummary&)> value;
+  double (*value)(const LatticeSummary&, const GlobType&);
   int precision, decimals;
   Class rowClass;
+};
+
+// The rows after "Periods" (or "dp/p"), in table order.
+constexpr SummaryRowSpec kSummaryRows[] = {
+    {"Length", "[m]", [](const LatticeSummary& s, const GlobType&) { return s.length; }, 9, 3, Class::kOther},
+    {"Angle", "[deg]", [](const LatticeSummary& s, const GlobType&) { return s.angle; }, 9, 3, Class::kOther},
+    {"AbsAngle", "[deg]", [](const LatticeSummary& s, const GlobType&) { return s.absAngle; }, 9, 3,
+     Class::kOther},
+    {"TuneX", "", [](const LatticeSummary& s, const GlobType&) { return static_cast<double>(s.tuneX); }, 9, 5,
+     Class::kHorizontal},
+    {"TuneY", "", [](const LatticeSummary& s, const GlobType&) { return static_cast<double>(s.tuneY); }, 9, 5,
+     Class::kVertical},
+    {"ChromX", "", [](const LatticeSummary& s, const GlobType&) { return s.chromX; }, 9, 3, Class::kHorizontal},
+    {"ChromY", "", [](const LatticeSummary& s, const GlobType&) { return s.chromY; }, 9, 3, Class::kVertical},
+    {"Alpha", "[xE-3]", [](const LatticeSummary& s, const GlobType&) { return 1000.0 * s.alphaC; }, 9, 3,
+     Class::kOther},
+    {"Jx", "", [](const LatticeSummary& s, const GlobType&) { return s.jx; }, 9, 5, Class::kHorizontal},
+    {"Energy", "[GeV]", [](const LatticeSummary&, const GlobType& g) { return g.energy; }, 9, 3, Class::kOther},
+    {"EmitXo", "[nm rd]", [](const LatticeSummary& s, const GlobType&) { return 1e9 * s.emitX; }, 9, 3,
+     Class::kHorizontal},
+    {"dE/turn", "[keV]", [](const LatticeSummary& s, const GlobType&) { return s.energyLoss; }, 9, 1,
+     Class::kOther},
+    {"Espread", "[xE-3]", [](const LatticeSummary& s, const GlobType&) { return 1000.0 * s.energySpread; }, 9, 3,
+     Class::kOther},
+    {"TauX", "[ms]", [](const LatticeSummary& s, const GlobType&) { return 1000.0 * s.tauX; }, 9, 3,
+     Class::kHorizontal},
+    {"TauY", "[ms]", [](const LatticeSummary& s, const GlobType&) { return 1000.0 * s.tauY; }, 9, 3,
+     Class::kVertical},
+    {"TauE", "[ms]", [](const LatticeSummary& s, const GlobType&) { return 1000.0 * s.tauE; }, 9, 3,
+     Class::kOther},
+    {"EmitYo", "[pm rd]", [](const LatticeSummary& s, const GlobType&) { return 1e12 * s.emitY; }, 9, 3,
+     Class::kVertical},
 };
 
 struct LocationRowSpec {
@@ -62,46 +96,10 @@ std::vector<ParameterRow> ParameterTable(const OpticsTable& table, const OpticsR
            [&](int) { return std::to_string(model.glob.periods); });
   }
 
-  const SummaryRowSpec summaryRows[] = {
-      {"Length", "[m]", [](const LatticeSummary& s) { return s.length; }, 9, 3, Class::kOther},
-      {"Angle", "[deg]", [](const LatticeSummary& s) { return s.angle; }, 9, 3, Class::kOther},
-      {"AbsAngle", "[deg]", [](const LatticeSummary& s) { return s.absAngle; }, 9, 3,
-       Class::kOther},
-      {"TuneX", "", [](const LatticeSummary& s) { return static_cast<double>(s.tuneX); }, 9, 5,
-       Class::kHorizontal},
-      {"TuneY", "", [](const LatticeSummary& s) { return static_cast<double>(s.tuneY); }, 9, 5,
-       Class::kVertical},
-      {"ChromX", "", [](const LatticeSummary& s) { return s.chromX; }, 9, 3, Class::kHorizontal},
-      {"ChromY", "", [](const LatticeSummary& s) { return s.chromY; }, 9, 3, Class::kVertical},
-      {"Alpha", "[xE-3]", [](const LatticeSummary& s) { return 1000.0 * s.alphaC; }, 9, 3,
-       Class::kOther},
-      {"Jx", "", [](const LatticeSummary& s) { return s.jx; }, 9, 5, Class::kHorizontal},
-  };
-  for (const SummaryRowSpec& spec : summaryRows) {
-    addRow(spec.label, spec.unit, spec.rowClass, false,
-           [&](int c) { return FormatFixed(spec.value(summary(c)), spec.precision, spec.decimals); });
-  }
-  addRow("Energy", "[GeV]", Class::kOther, false,
-         [&](int) { return FormatFixed(model.glob.energy, 9, 3); });
-  const SummaryRowSpec radiationRows[] = {
-      {"EmitXo", "[nm rd]", [](const LatticeSummary& s) { return 1e9 * s.emitX; }, 9, 3,
-       Class::kHorizontal},
-      {"dE/turn", "[keV]", [](const LatticeSummary& s) { return s.energyLoss; }, 9, 1,
-       Class::kOther},
-      {"Espread", "[xE-3]", [](const LatticeSummary& s) { return 1000.0 * s.energySpread; }, 9, 3,
-       Class::kOther},
-      {"TauX", "[ms]", [](const LatticeSummary& s) { return 1000.0 * s.tauX; }, 9, 3,
-       Class::kHorizontal},
-      {"TauY", "[ms]", [](const LatticeSummary& s) { return 1000.0 * s.tauY; }, 9, 3,
-       Class::kVertical},
-      {"TauE", "[ms]", [](const LatticeSummary& s) { return 1000.0 * s.tauE; }, 9, 3,
-       Class::kOther},
-      {"EmitYo", "[pm rd]", [](const LatticeSummary& s) { return 1e12 * s.emitY; }, 9, 3,
-       Class::kVertical},
-  };
-  for (const SummaryRowSpec& spec : radiationRows) {
-    addRow(spec.label, spec.unit, spec.rowClass, false,
-           [&](int c) { return FormatFixed(spec.value(summary(c)), spec.precision, spec.decimals); });
+  for (const SummaryRowSpec& spec : kSummaryRows) {
+    addRow(spec.label, spec.unit, spec.rowClass, false, [&](int c) {
+      return FormatFixed(spec.value(summary(c), model.glob), spec.precision, spec.decimals);
+    });
   }
 
   // The optics at the selected location.
@@ -140,6 +138,15 @@ std::vector<ParameterRow> ParameterTable(const OpticsTable& table, const OpticsR
            [&](int c) { return FormatFixed(spec.value(rowOf(c)), spec.precision, spec.decimals); });
   }
   return rows;
+}
+
+std::vector<ParameterValue> ParameterValues(const LatticeSummary& summary, const LatticeModel& model) {
+  std::vector<ParameterValue> values{{"Periods", "", static_cast<double>(model.glob.periods)},
+                                     {"dp/p", "[%]", summary.dp}};
+  for (const SummaryRowSpec& spec : kSummaryRows) {
+    values.push_back({spec.label, spec.unit, spec.value(summary, model.glob)});
+  }
+  return values;
 }
 
 }  // namespace zan

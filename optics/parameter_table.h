@@ -28,4 +28,15 @@ struct ParameterRow {
 std::vector<ParameterRow> ParameterTable(const OpticsTable& table, const OpticsRunOptions& options,
                                          const LatticeModel& model, int location);
 
+// A lattice parameter of the table as a number, in the unit its row shows.
+struct ParameterValue {
+  const char* label;
+  const char* unit;
+  double value;
+};
+
+// The lattice parameters of one run as numbers, for scripts: "Periods" and "dp/p" (the table
+// shows one of the two), then the rows from "Length" to "EmitYo" in table order.
+std::vector<ParameterValue> ParameterValues(const LatticeSummary& summary, const LatticeModel& model);
+
 }  // namespace zan

@@ -11,17 +11,24 @@ namespace {
 constexpr std::string_view kLatFilter = "Tracy or Elegant lattice file (*.lat)|*.lat";
 
 constexpr std::array<LatticeFileType, kLatticeFormatCount> kFileTypes{{
-    {LatticeFormat::kZan, "", "zan", "ZAN lattice file (*.zan)|*.zan"},
-    {LatticeFormat::kTracy2, "_tracy", "lat", kLatFilter},
-    {LatticeFormat::kElegant, "_ele", "lat", kLatFilter},
-    {LatticeFormat::kMadX, "_madx", "mad", "MADX lattice file (*.mad)|*.mad"},
-    {LatticeFormat::kBmad, "_bmad", "bmad", "BMAD lattice file (*.bmad)|*.bmad"},
+    {LatticeFormat::kZan, "zan", "", "zan", "ZAN lattice file (*.zan)|*.zan"},
+    {LatticeFormat::kTracy2, "tracy", "_tracy", "lat", kLatFilter},
+    {LatticeFormat::kElegant, "elegant", "_ele", "lat", kLatFilter},
+    {LatticeFormat::kMadX, "madx", "_madx", "mad", "MADX lattice file (*.mad)|*.mad"},
+    {LatticeFormat::kBmad, "bmad", "_bmad", "bmad", "BMAD lattice file (*.bmad)|*.bmad"},
 }};
 
 }  // namespace
 
 const LatticeFileType& FileTypeOf(LatticeFormat format) {
   return kFileTypes[static_cast<size_t>(format)];
+}
+
+std::optional<LatticeFormat> LatticeFormatFromCode(std::string_view code) {
+  for (const LatticeFileType& type : kFileTypes) {
+    if (type.code == code) return type.format;
+  }
+  return std::nullopt;
 }
 
 std::filesystem::path ProposedFileName(const LatticeModel& model, LatticeFormat format) {

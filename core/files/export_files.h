@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,16 @@ namespace zan {
 // What the save dialog of a format shows and proposes.
 struct LatticeFileType {
   LatticeFormat format;
+  std::string_view code;          // short name on command lines and in scripts: "madx"
   std::string_view nameSuffix;    // appended to the lattice name: "_madx"
   std::string_view extension;     // default extension, without the dot: "mad"
   std::string_view dialogFilter;  // "MADX lattice file (*.mad)|*.mad"
 };
 
 const LatticeFileType& FileTypeOf(LatticeFormat format);
+
+// The format whose code is `code` ("zan", "tracy", "elegant", "madx", "bmad"), if any.
+std::optional<LatticeFormat> LatticeFormatFromCode(std::string_view code);
 
 // The file name proposed for saving or exporting the lattice: the lattice file's name (without
 // directory) up to its first ".", the format's suffix and default extension, in the working

@@ -491,6 +491,15 @@ TEST(ExportFiles, ProposedNamesFollowTheLatticeFileName) {
   EXPECT_EQ(FileTypeOf(kElegant).dialogFilter, "Tracy or Elegant lattice file (*.lat)|*.lat");
 }
 
+TEST(ExportFiles, FormatsByCode) {
+  EXPECT_EQ(LatticeFormatFromCode("zan"), LatticeFormat::kZan);
+  EXPECT_EQ(LatticeFormatFromCode("tracy"), kTracy);
+  EXPECT_EQ(LatticeFormatFromCode("elegant"), kElegant);
+  EXPECT_EQ(LatticeFormatFromCode("madx"), kMadX);
+  EXPECT_EQ(LatticeFormatFromCode("bmad"), kBmad);
+  for (const char* code : {"", "MADX", "mad", "ele"}) EXPECT_FALSE(LatticeFormatFromCode(code)) << code;
+}
+
 TEST(ExportFiles, WriteLatticeFileWritesLowerCaseAndTracesInversions) {
   testing::TempDir dir;
   Workspace ws;

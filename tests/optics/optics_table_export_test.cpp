@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,23 @@ const std::vector<int> kValueIndices = {kRowS,      kRowBetaX,  kRowBetaY,      
                                         kRowEtaXP,  kRowEtaY,   kRowEtaYP,      kRowPhaseX, kRowPhaseY,
                                         kRowPathLength, kRowOrbitX, kRowOrbitXP, kRowOrbitY, kRowOrbitYP,
                                         kRowDpp,    kRowOrbitXOverDpp};
+
+// The columns and row labels scripts read are those of the files.
+TEST(OpticsTableExport, ColumnsAndRowLabelsForScripts) {
+  const std::span<const OpticsTableColumn> columns = OpticsTableColumns();
+  ASSERT_EQ(columns.size(), kValueNames.size());
+  for (size_t c = 0; c < columns.size(); ++c) {
+    EXPECT_EQ(columns[c].name, kValueNames[c]);
+    EXPECT_EQ(columns[c].index, kValueIndices[c]) << kValueNames[c];
+  }
+  EXPECT_STREQ(columns[1].unit, "m");
+  EXPECT_STREQ(columns[3].unit, "");
+  const Cell cell = PeriodicCell();
+  EXPECT_EQ(OpticsTableRowLabel(cell.model, 0).name, "START");
+  EXPECT_EQ(OpticsTableRowLabel(cell.model, 0).keyword, "START");
+  EXPECT_EQ(OpticsTableRowLabel(cell.model, 4).name, "B");
+  EXPECT_EQ(OpticsTableRowLabel(cell.model, 4).keyword, "BENDING");
+}
 
 TEST(OpticsTableExport, FormatNames) {
   EXPECT_EQ(TableFormatFromName("tfs"), TableFormat::kTfs);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
+#include <string>
 
 #include "tests/optics/test_lattices.h"
 
@@ -105,6 +107,44 @@ TEST(ParameterTable, FailedSolutionShowsFailed) {
   const std::vector<ParameterRow> rows = ParameterTable(session.table, session.options, model, 0);
   EXPECT_EQ(rows[0].label, "Periodic");
   EXPECT_EQ(rows[0].cells[0], "FAILED");
+}
+
+// The numbers for scripts are those the table shows, unrounded, in the same units and order.
+TEST(ParameterTable, ValuesAreTheTableNumbersUnrounded) {
+  LatticeModel model = Ring();
+  OpticsSession session;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartPeriodic);
+  OpticsRun(session, model, 0);
+  const std::vector<ParameterRow> rows = ParameterTable(session.table, session.options, model, 0);
+  const std::vector<ParameterValue> values = ParameterValues(session.table.summaries[0], model);
+  ASSERT_EQ(values.size(), 19u);
+  EXPECT_STREQ(values[0].label, "Periods");
+  EXPECT_EQ(values[0].value, 1.0);
+  EXPECT_STREQ(values[1].label, "dp/p");
+  EXPECT_STREQ(values[1].unit, "[%]");
+  EXPECT_EQ(values[1].value, 0.0);
+  // From "Length" on, the rows after "Periods" in the same order, units and rounded values.
+  for (size_t i = 2; i < values.size(); ++i) {
+    const ParameterRow& row = rows[i];
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(values[i].label, row.label);
+    EXPECT_EQ(values[i].unit, row.unit);
+    EXPECT_NEAR(values[i].value, std::stod(row.cells[0]), 0.51 * std::pow(10.0, -static_cast<int>(
+                                                              row.cells[0].size() - row.cells[0].find('.') - 1)));
+  }
+  const auto value = [&](const std::string& label) {
+    for (const ParameterValue& v : values) {
+      if (v.label == label) return v.value;
+    }
+    ADD_FAILURE() << "no value " << label;
+    return 0.0;
+  };
+  // Qx = sqrt(0.7), alpha_c = 1/(1 - 0.3) in units of 1e-3, E = 2 GeV.
+  EXPECT_NEAR(value("TuneX"), std::sqrt(0.7), 1e-12);
+  EXPECT_NEAR(value("Alpha"), 1000.0 / 0.7, 1e-9);
+  EXPECT_EQ(value("Energy"), 2.0);
+  EXPECT_EQ(value("EmitXo"), 1e9 * session.table.summaries[0].emitX);
 }
 
 }  // namespace
