@@ -12,31 +12,10 @@
 #include "optics/closed_orbit.h"
 #include "optics/optics_run.h"
 #include "optics/propagation.h"
-#include "tests/core/lattice_builder.h"
+#include "bench/ten_thousand_ring.h"
 
 namespace zan {
 namespace {
-
-// 1000 FODO cells of 10 positions (two bends, two thick sextupoles of 4 slices each).
-LatticeModel TenThousandPositionRing() {
-  LatticeBuilder b;
-  b.model.glob.energy = 3.0;
-  b.Add("QF", kQuadrupole, 0.2).quad.k = 1.2;
-  b.Add("QD", kQuadrupole, 0.2).quad.k = -1.2;
-  b.Add("D", kDrift, 0.5);
-  b.AddBend("B", 1.0, 360.0 / 2000.0);
-  Element& sf = b.Add("SF", kSextupole, 0.2);
-  sf.sext.k = 2.0;
-  sf.sext.slices = 4;
-  Element& sd = b.Add("SD", kSextupole, 0.2);
-  sd.sext.k = -3.0;
-  sd.sext.slices = 4;
-  b.AddSegment("CELL", {"QF", "D", "SF", "B", "D", "QD", "D", "SD", "B", "D"});
-  b.AddSegment("RING", {"1000*CELL"});
-  MessageLog log;
-  ExpandLattice(b.model, log);
-  return std::move(b.model);
-}
 
 void PeriodicRun(benchmark::State& state, LatticeModel& model, bool nonlinear) {
   OpticsSession session;

@@ -12,7 +12,10 @@
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
+#include "ui/confirm_box.h"
+#include "ui/element_setup_dialog.h"
 #include "ui/message_boxes.h"
+#include "ui/optic_view.h"
 #include "ui/tune_plot.h"
 #include "ui/zanmenu.h"
 
@@ -40,6 +43,18 @@ int main(int argc, char** argv) {
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
+  zan::QtConfirm confirm;
+  zan::Toptic optics(workspace, boxes, dialogs, confirm, &tunePlot, [&tunePlot] { tunePlot.hide(); });
+  window.SetToolWindowOpener(zan::ToolWindow::kOptics, [&optics] { optics.Open(); });
+  QObject::connect(&optics, &zan::Toptic::OpticsComputed, &window, &zan::TMenu::UpdateMainControls);
+  zan::TEditElemSet& elementSetup = editors.ElementSetup();
+  QObject::connect(&optics, &zan::Toptic::ElementEditRequested, &elementSetup, &zan::TEditElemSet::EditLatticeElement);
+  QObject::connect(&optics, &zan::Toptic::VariableEditRequested, &elementSetup,
+                   &zan::TEditElemSet::EditLatticeVariable);
+  QObject::connect(&elementSetup, &zan::TEditElemSet::LatticeElementChanged, &optics,
+                   &zan::Toptic::LatticeValuesChanged);
+  QObject::connect(&elementSetup, &zan::TEditElemSet::LatticeVariableChanged, &optics,
+                   &zan::Toptic::LatticeValuesChanged);
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {
