@@ -175,7 +175,7 @@ void Toptic::BuildControls() {
       AddButton(panel_, "butstart", "Start", &Toptic::StartClick),
       AddButton(panel_, "butmom", "Momentum", &Toptic::MomentumClick),
       AddButton(panel_, "butenv", "Envelope", &Toptic::EnvelopeClick),
-      MatchingButton(),
+      AddButton(panel_, "butmatch", "Matching", &Toptic::MatchingClick),
       AddButton(panel_, "buttune", "TuneMatrix", &Toptic::TuneMatrixClick),
       AddButton(panel_, "butplot", "-> Plot", &Toptic::PlotClick),
       AddButton(panel_, "butomk", "write OMK", &Toptic::OmkClick),
@@ -192,15 +192,28 @@ void Toptic::BuildControls() {
   }
 }
 
-// ---- Matching: the matching window is to open here, modally, with the plot area and the knob
-// frames handed to it. It is not part of this build yet, so the button stays disabled.
-QPushButton* Toptic::MatchingButton() {
-  QPushButton* b = AddButton(panel_, "butmatch", "Matching", nullptr);
-  b->setEnabled(false);
-  b->setToolTip(QString::fromLatin1(kNotAvailableTip));
-  return b;
+// The matching window, modal to this one; it reads its settings and the lattice's candidate
+// knobs when it is made, and writes the settings back when it closes.
+void Toptic::MatchingClick() {
+  if (match_) {
+    match_->raise();
+    return;
+  }
+  match_ = new TMatch(workspace_, boxes_, this, this);
+  match_->setObjectName("TMatch");
+  match_->setAttribute(Qt::WA_DeleteOnClose);
+  match_->setWindowModality(Qt::WindowModal);
+  match_->show();
 }
-// ----
+
+void Toptic::MatchRedraw(int startPosition, const std::vector<int>&) {
+  if (!open_) return;
+  session_.table.historyCount = 0;
+  ReevaluateAfterVariableChange(workspace_.lattice, &workspace_.diag);
+  session_.startPosition = std::clamp(startPosition, 0, workspace_.lattice.LatticeCount());
+  if (bank_) bank_->Refresh();
+  Run();
+}
 
 void Toptic::Open() {
   if (open_) {

@@ -5,6 +5,7 @@
 // and redraws; the window only reads its controls, calls the library and draws.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "optics/tune_matrix.h"
 #include "plot/optics_plot.h"
 #include "ui/file_dialogs.h"
+#include "ui/match_window.h"
 #include "ui/message_boxes.h"
 
 class QLabel;
@@ -34,7 +36,7 @@ class OpticPlotArea;
 class TuneDiagramInput;
 class VariableButtons;
 
-class Toptic : public QWidget {
+class Toptic : public QWidget, public MatchOwner {
   Q_OBJECT
 
  public:
@@ -60,6 +62,10 @@ class Toptic : public QWidget {
   // show the new values and the optics run again.
   void LatticeValuesChanged();
 
+  // After a matching run (or its reset): the history cleared, the expressions re-evaluated, the
+  // optics run from the matching's start position, the knob frames and the plot brought up to date.
+  void MatchRedraw(int startPosition, const std::vector<int>& knobIds) override;
+
  signals:
   // A run finished: the lattice flags (periodic solution) may have changed.
   void OpticsComputed();
@@ -76,7 +82,6 @@ class Toptic : public QWidget {
   void BuildControls();
   void LayOutControls();
   QPushButton* AddButton(QWidget* parent, const char* name, const char* caption, void (Toptic::*slot)());
-  QPushButton* MatchingButton();
 
   // OpticsRun from the last start, then redraw (beep on a failed solution).
   void Run();
@@ -99,6 +104,7 @@ class Toptic : public QWidget {
   void MomentumClick();
   void EnvelopeClick();
   void PlotClick();
+  void MatchingClick();
   void OmkClick();
   void TuneMatrixClick();
   void TxtClick();
@@ -156,6 +162,7 @@ class Toptic : public QWidget {
   QPushButton* linearButton_ = nullptr;
   QPushButton* kickerButton_ = nullptr;
   QPushButton* importButton_ = nullptr;
+  QPointer<TMatch> match_;  // while the matching window is open
 };
 
 }  // namespace zan

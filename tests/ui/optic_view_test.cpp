@@ -30,6 +30,7 @@
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/optic_plot_area.h"
 #include "ui/optic_start.h"
+#include "ui/match_window.h"
 #include "ui/optic_view.h"
 #include "ui/zanmenu.h"
 
@@ -342,6 +343,27 @@ TEST_F(OpticViewTest, ExitWithoutSavingRestoresTheVariablesAndStoresTheSettings)
   EXPECT_EQ(workspace.lattice.variables[static_cast<size_t>(v)].value, before);
   EXPECT_DOUBLE_EQ(workspace.settings.GetSetting("optic/dpmult"), 2.5);
   EXPECT_EQ(workspace.settings.GetSetting("optic/width"), window->width());
+}
+
+// "Matching" opens the matching window over the optics window; when a matching hands back, the
+// window reruns with the new strengths (variables defined through them re-evaluated first).
+TEST_F(OpticViewTest, MatchingOpensTheMatchingWindowAndItsResultIsShown) {
+  OpenWindow();
+  Click(window.get(), "butmatch");
+  QWidget* match = window->findChild<TMatch*>(QStringLiteral("TMatch"));
+  ASSERT_NE(match, nullptr);
+  EXPECT_TRUE(match->isVisible());
+  Click(window.get(), "butmatch");  // a second click raises the same window
+  EXPECT_EQ(window->findChildren<TMatch*>().size(), 1);
+
+  const std::array<double, 2> before = Tunes();
+  const int v = VariableIndex(workspace.lattice, "KQF1");
+  ASSERT_GE(v, 0);
+  workspace.lattice.variables[static_cast<size_t>(v)].value += 0.02;  // as a variable knob does
+  window->MatchRedraw(0, {1000 + v});
+  EXPECT_EQ(window->Session().table.historyCount, 1);
+  EXPECT_GT(std::abs(Tunes()[0] - before[0]), 1e-3);
+  EXPECT_TRUE(workspace.lattice.flags.periodicFound);
 }
 
 TEST_F(OpticViewTest, ImportQSetsTheQuadrupolesOfTheFileAndReruns) {
