@@ -11,8 +11,8 @@ namespace zan {
 
 namespace {
 
-// Horizontal body matrix of a bend of radius rho with focusing kx = 1/rho^2 + k, including the
-// dispersion it generates (column 4).
+// Horizontal body matrix of a bend with focusing kx, including the dispersion it generates
+// (column 4) with the radius rho at the momentum of the run.
 void FillBendHorizontal(Matrix5& e, double kx, double rho, double length) {
   const double l = length;
   if (std::abs(kx) < kSmallFocusing) {
@@ -37,11 +37,17 @@ void FillBendHorizontal(Matrix5& e, double kx, double rho, double length) {
 }
 
 // Body of the bend between its edges: matrix, orbit, optics, chromaticity, radiation integrals.
+// Off momentum the horizontal focusing is (h^2 + k)/(1 + dpp) with h = 1/rho the curvature of the
+// reference orbit: the expanded Hamiltonian about that orbit gives
+// x'' = (h dpp - (h^2 + k) x)/(1 + dpp), so the geometric focusing scales like the gradient.
+// (Writing it as 1/rho'^2 with rho' = rho (1 + dpp) would scale it with 1/(1 + dpp)^2 and put
+// the off-momentum tunes off the chromaticity by the bends' h^2 beta_x / (4 pi).) The dispersion
+// terms keep 1/rho', the bending of the off-momentum particle.
 void BendBodyMap(OpticsState& st, int flags, double dpp, double angle, double k, double length) {
-  const double rho = length / angle;
-  const double rhop = (1.0 + dpp) * rho;
+  const double h = angle / length;
+  const double rhop = (1.0 + dpp) / h;
   const double kp = k / (1.0 + dpp);
-  const double kx = 1.0 / (rhop * rhop) + kp;
+  const double kx = h * h / (1.0 + dpp) + kp;
   const double ky = -kp;
 
   Matrix5& e = st.elementMatrix;

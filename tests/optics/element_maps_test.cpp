@@ -203,6 +203,36 @@ TEST(ElementMaps, SectorBendMatrix) {
   EXPECT_NEAR(m(2, 3), l, kTol);
 }
 
+// Off momentum a bend focuses horizontally with (h^2 + k)/(1 + dpp), h = 1/rho, as the expanded
+// Hamiltonian about the reference orbit gives; its dispersion terms bend with 1/rho' =
+// h/(1 + dpp). Both signs of dpp, and a gradient that makes the body defocusing. The orbit is
+// left on axis, so that no orbit-induced dispersion adds to the body's column.
+TEST(ElementMaps, OffMomentumGradientBendMatrix) {
+  struct Case {
+    double k, dpp;
+  };
+  for (const Case c : {Case{0.4, 0.02}, Case{0.4, -0.03}, Case{-1.5, 0.02}, Case{0.0, 0.02}, Case{0.0, -0.03}}) {
+    const double l = 1.5, angle = 0.3, h = angle / l;
+    LineBuilder b;
+    b.Place(test::Bend("B", l, angle, c.k));
+    OpticsState st = StartState(Vector5{{0, 0, 0, 0, 0}});
+    ApplyElement(st, b.Model(), 1, kPropagateOptics, c.dpp);
+    const Matrix5& m = st.accumulatedMatrix;
+    const double kx = (h * h + c.k) / (1.0 + c.dpp), rhop = (1.0 + c.dpp) / h;
+    const double q = std::sqrt(std::abs(kx)), phi = q * l;
+    const bool focusing = kx > 0.0;
+    const double cs = focusing ? std::cos(phi) : std::cosh(phi);
+    const double sn = focusing ? std::sin(phi) : std::sinh(phi);
+    constexpr double kTol = 1e-14;
+    SCOPED_TRACE("k " + std::to_string(c.k) + " dpp " + std::to_string(c.dpp));
+    EXPECT_NEAR(m(0, 0), cs, kTol);
+    EXPECT_NEAR(m(0, 1), sn / q, kTol);
+    EXPECT_NEAR(m(1, 0), (focusing ? -q : q) * sn, kTol);
+    EXPECT_NEAR(m(0, 4), (focusing ? 1.0 - cs : cs - 1.0) / (rhop * std::abs(kx)), kTol);
+    EXPECT_NEAR(m(1, 4), sn / (rhop * q), kTol);
+  }
+}
+
 // 2x2 product helper for the expected edge x body x edge matrices.
 struct M2 {
   double a, b, c, d;

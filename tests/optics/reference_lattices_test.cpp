@@ -211,16 +211,98 @@ TEST_P(ReferenceLattice, OffMomentumClosedOrbitIsTheDispersion) {
     }
   }
   RecordProperty("raw_x_over_dpp_deviation_rel", std::to_string(worstRaw / largest));
-  // The tune change between dp/p = -1e-3 and +1e-3, for comparison with the analytic
-  // chromaticity (reported, not asserted: the off-momentum maps scale the bend's weak
-  // focusing 1/rho^2 with 1/(1+dp)^2, the analytic sum with 1/(1+dp)).
-  const auto& s = session1.table.summaries;
-  RecordProperty("chromaticity_x_from_tunes", std::to_string(static_cast<double>(s[2].tuneX - s[1].tuneX) / 2e-3));
-  RecordProperty("chromaticity_y_from_tunes", std::to_string(static_cast<double>(s[2].tuneY - s[1].tuneY) / 2e-3));
+}
+
+// Optics at dp/p = 0, -d and +d (percent) from the closed orbit and the periodic solution, with
+// the sextupole and multipole kicks on or off.
+OpticsSession MomentumRun(LatticeModel& model, double percent, bool nonlinear) {
+  OpticsSession session;
+  session.state.nonlinearKicks = nonlinear;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartPeriodic);
+  session.options.momentumMode = true;
+  session.options.momentumSetting = percent;
+  const OpticsRunReport report = OpticsRun(session, model, 0);
+  EXPECT_FALSE(report.AnyFailed()) << percent;
+  return session;
+}
+
+// The ring tunes at dp/p = +-1e-3 differ by 2e-3 times the analytic chromaticity up to the
+// cubic term (xi3 d^2 <= 3e-3 on these rings with sextupoles, more on hmba without them): the
+// off-momentum maps and the chromaticity sums describe the same focusing. On thomx the bends'
+// fringe-field correction enters the vertical edge focusing off momentum and the analytic sum
+// differently (0.65 vertically), so only its horizontal plane is held to it.
+TEST_P(ReferenceLattice, TuneChangeOverMomentumIsTheChromaticity) {
+  for (const bool sextupoles : {true, false}) {
+    const OpticsSession session = MomentumRun(ref_->model, 0.1, sextupoles);
+    const auto& s = session.table.summaries;
+    const double numericX = static_cast<double>(s[2].tuneX - s[1].tuneX) / 2e-3;
+    const double numericY = static_cast<double>(s[2].tuneY - s[1].tuneY) / 2e-3;
+    const std::string set = sextupoles ? "_with_sextupoles" : "_natural";
+    RecordProperty("chromaticity_x_analytic" + set, std::to_string(s[0].chromX));
+    RecordProperty("chromaticity_x_from_tunes" + set, std::to_string(numericX));
+    RecordProperty("chromaticity_y_analytic" + set, std::to_string(s[0].chromY));
+    RecordProperty("chromaticity_y_from_tunes" + set, std::to_string(numericY));
+    // Without sextupoles hmba's cubic chromaticity alone makes 0.015 at this step.
+    if (!sextupoles) continue;
+    EXPECT_NEAR(numericX, s[0].chromX, 1e-2);
+    if (GetParam() != "thomx") {
+      EXPECT_NEAR(numericY, s[0].chromY, 1e-2);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, ReferenceLattice,
                          ::testing::Values("dba", "fodo10", "fodo20", "hmba", "thomx"));
+
+// Off-momentum ring tunes against NAME_nonlinear.json (another code's expanded-Hamiltonian
+// maps), with the sextupole kicks on and off, at the momenta within 1 % where both exist.
+class NonlinearReference : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ref_ = Load(GetParam(), why);
+    const fs::path json = kShared / "reference" / (GetParam() + "_nonlinear.json");
+    if (!ref_ || !fs::exists(json)) GTEST_SKIP() << "shared nonlinear reference data not found under " << kShared;
+    nonlinear_ = ReadText(json);
+  }
+  std::optional<Reference> ref_;
+  std::string nonlinear_;
+};
+
+TEST_P(NonlinearReference, OffMomentumTunes) {
+  const std::vector<double> dpp = test::JsonNumbersAt(nonlinear_, {"offmomentum_tunes", "dpp"});
+  ASSERT_FALSE(dpp.empty());
+  const double near = test::JsonNumber(nonlinear_, "offmomentum_tunes_abs_within_0.1pct");
+  const double far = test::JsonNumber(nonlinear_, "offmomentum_tunes_abs_within_1pct");
+  int compared = 0;
+  for (const bool sextupoles : {true, false}) {
+    const std::string set = sextupoles ? "with_sextupoles" : "sextupoles_off";
+    const std::vector<double> qx = test::JsonNumbersAt(nonlinear_, {"offmomentum_tunes", set, "Qx"});
+    const std::vector<double> qy = test::JsonNumbersAt(nonlinear_, {"offmomentum_tunes", set, "Qy"});
+    ASSERT_EQ(qx.size(), dpp.size());
+    ASSERT_EQ(qy.size(), dpp.size());
+    for (const double percent : {0.1, 0.5, 1.0}) {
+      const OpticsSession session = MomentumRun(ref_->model, percent, sextupoles);
+      for (int side = 1; side <= 2; ++side) {
+        const double d = (side == 1 ? -0.01 : 0.01) * percent;
+        size_t i = 0;
+        while (i < dpp.size() && std::abs(dpp[i] - d) > 1e-12) ++i;
+        if (i == dpp.size() || std::isnan(qx[i]) || std::isnan(qy[i])) continue;
+        const LatticeSummary& s = session.table.summaries[static_cast<size_t>(side)];
+        const double tolerance = percent <= 0.1 ? near : far;
+        SCOPED_TRACE(set + " dp/p " + std::to_string(d));
+        EXPECT_NEAR(static_cast<double>(s.tuneX), qx[i], tolerance);
+        EXPECT_NEAR(static_cast<double>(s.tuneY), qy[i], tolerance);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, NonlinearReference,
+                         ::testing::Values("dba", "fodo10", "fodo20", "hmba"));
 
 }  // namespace
 }  // namespace zan
