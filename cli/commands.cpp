@@ -10,6 +10,7 @@ const std::vector<Command>& AllCommands() {
       ExportCommand(),
       SaveCommand(),
       PlotCommand(),
+      TrackCommand(),
   };
   return commands;
 }

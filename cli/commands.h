@@ -19,4 +19,7 @@ Command SaveCommand();
 // Pictures: plot.
 Command PlotCommand();
 
+// Tracking: track, adts.
+Command TrackCommand();
+
 }  // namespace zan::cli
