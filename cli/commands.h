@@ -21,5 +21,6 @@ Command PlotCommand();
 
 // Tracking: track, adts.
 Command TrackCommand();
+Command AdtsCommand();
 
 }  // namespace zan::cli

@@ -12,6 +12,7 @@
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
 #include "optics/optics_run.h"
+#include "tracking/adts_scan.h"
 #include "tracking/tracking_setup.h"
 #include "tracking/tune_spectrum.h"
 
@@ -92,12 +93,14 @@ TEST_P(ReferenceTracking, SmallAmplitudeTunes) {
 
 INSTANTIATE_TEST_SUITE_P(Rings, ReferenceTracking, ::testing::Values("hmba", "dba"));
 
-// Off momentum only hmba: on dba the closed orbit at the lattice start is many times the
-// 0.01 mm oscillation, so the offset line is the largest and the main-line rule (the second
-// line only above 0.1 of the first) keeps the offset, as the window does.
-class ReferenceOffMomentum : public ReferenceTracking {};
+// Off momentum and amplitude scans only on hmba. On dba the closed orbit at the lattice start is
+// many times the 0.01 mm oscillation, so the offset line is the largest and the main-line rule
+// (the second line only above 0.1 of the first) keeps the offset, as the window does; and its
+// tune shifts (7 % above the reference's slope in x) depend on the launch phase, which the
+// scan of the window (on the x' axis) and the reference's (on the x axis) do not share.
+class ReferenceHmba : public ReferenceTracking {};
 
-TEST_P(ReferenceOffMomentum, Tunes) {
+TEST_P(ReferenceHmba, OffMomentumTunes) {
   const double tol = NumberAfter(json_, 0, "tracked_tune_offmomentum_abs_vs_model");
   size_t at = json_.find("\"offmomentum_tracking_tunes\"");
   int cases = 0;
@@ -114,7 +117,49 @@ TEST_P(ReferenceOffMomentum, Tunes) {
   EXPECT_EQ(cases, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rings, ReferenceOffMomentum, ::testing::Values("hmba"));
+TEST_P(ReferenceHmba, AmplitudeDependentTuneShifts) {
+  // Global apertures of 2 mm keep the scan within the small amplitudes of the reference's fit
+  // (its points reach 2 mm); the slope per 2J is c1 of dQ = c1 2J + c2 (2J)^2 fitted by least
+  // squares over the surviving steps, as the reference fits its scan.
+  TrackingSetup setup(model_);
+  ASSERT_FALSE(setup.SetTrackMomentum(0.0, false, 0.0, 2.0, 2.0).failed);
+  AdtsOptions options;
+  options.steps = 8;
+  options.turns = 1024;
+  options.elementApertures = false;
+  options.aperxMm = options.aperyMm = 2.0;
+  const AdtsResult r = RunAdtsScan(setup, options);
+  ASSERT_TRUE(r.complete);
+  const size_t section = json_.find("\"adts\"", json_.find("\"offmomentum_tracking_tunes\""));
+  const size_t model = json_.find("\"model\"", section);
+  const double tol = NumberAfter(json_, 0, "adts_rel");
+  const AdtsSeries& h = r.series[0];
+  const AdtsSeries& v = r.series[2];
+  const auto slope = [](const std::vector<double>& j, const std::vector<double>& dq) {
+    double s2 = 0, s3 = 0, s4 = 0, t1 = 0, t2 = 0;
+    int points = 0;
+    for (size_t k = 1; k < j.size(); ++k) {
+      if (dq[k] == kAdtsLost) continue;
+      s2 += j[k] * j[k];
+      s3 += j[k] * j[k] * j[k];
+      s4 += j[k] * j[k] * j[k] * j[k];
+      t1 += j[k] * dq[k];
+      t2 += j[k] * j[k] * dq[k];
+      ++points;
+    }
+    EXPECT_GE(points, 4);
+    return (t1 * s4 - t2 * s3) / (s2 * s4 - s3 * s3);
+  };
+  const auto expectRel = [tol](double got, double want, const char* what) {
+    EXPECT_NEAR(got / want, 1.0, tol) << what << " " << got << " vs " << want;
+  };
+  expectRel(slope(h.twoJx, h.dqx), NumberAfter(json_, model, "dQx_d2Jx"), "dQx/d2Jx");
+  expectRel(slope(h.twoJx, h.dqy), NumberAfter(json_, model, "dQy_d2Jx"), "dQy/d2Jx");
+  expectRel(slope(v.twoJy, v.dqx), NumberAfter(json_, model, "dQx_d2Jy"), "dQx/d2Jy");
+  expectRel(slope(v.twoJy, v.dqy), NumberAfter(json_, model, "dQy_d2Jy"), "dQy/d2Jy");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, ReferenceHmba, ::testing::Values("hmba"));
 
 }  // namespace
 }  // namespace zan
