@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "core/files/document.h"
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/message_boxes.h"
+#include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +39,12 @@ int main(int argc, char** argv) {
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
+  // The phase-space window, made anew (on the current lattice) each time it is opened.
+  std::unique_ptr<zan::Ttrackp> phaseSpace;
+  window.SetToolWindowOpener(zan::ToolWindow::kPhaseSpace, [&] {
+    phaseSpace = std::make_unique<zan::Ttrackp>(workspace, boxes);
+    phaseSpace->show();
+  });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {
