@@ -45,6 +45,18 @@ ParticleBatch SmallAmplitudes(const TrackingSetup& setup) {
 
 enum class Variant { kFull, kNoKicks, kLinearOnly };
 
+// The linear steps of one block for `passes` passes, vectorised as the batch loop is (the
+// benchmark itself is built with -O2, which does not vectorise it).
+__attribute__((optimize("O3"))) void LinearSteps(const TrackSteps& steps, int passes, double* __restrict x,
+                                                 double* __restrict xp, double* __restrict y,
+                                                 double* __restrict yp, const double* __restrict d) {
+  for (int t = 0; t < passes; ++t) {
+    for (const TrackStep& s : steps.steps) {
+      for (int i = 0; i < kBatchBlock; ++i) LinearStep(s, x[i], xp[i], y[i], yp[i], d[i]);
+    }
+  }
+}
+
 void Track(benchmark::State& state, const TrackingSetup& setup, Variant variant) {
   TrackSteps steps = setup.Steps();
   if (variant == Variant::kNoKicks) {
@@ -57,16 +69,9 @@ void Track(benchmark::State& state, const TrackingSetup& setup, Variant variant)
     if (variant == Variant::kLinearOnly) {
       // The linear steps alone, in the same blocks and passes as the batch loop.
       for (int first = 0; first < batch.Size(); first += kBatchBlock) {
-        double* x = batch.x.data() + first;
-        double* xp = batch.xp.data() + first;
-        double* y = batch.y.data() + first;
-        double* yp = batch.yp.data() + first;
-        const double* d = batch.dpp.data() + first;
-        for (int t = 0; t < kTurnsPerIteration * steps.periods; ++t) {
-          for (const TrackStep& s : steps.steps) {
-            for (int i = 0; i < kBatchBlock; ++i) LinearStep(s, x[i], xp[i], y[i], yp[i], d[i]);
-          }
-        }
+        const size_t k = static_cast<size_t>(first);
+        LinearSteps(steps, kTurnsPerIteration * steps.periods, &batch.x[k], &batch.xp[k], &batch.y[k],
+                    &batch.yp[k], &batch.dpp[k]);
       }
     } else {
       TrackBatch(steps, batch, kTurnsPerIteration, options);

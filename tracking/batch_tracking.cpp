@@ -31,21 +31,24 @@ struct Block {
   alignas(64) double y[kBatchBlock];
   alignas(64) double yp[kBatchBlock];
   alignas(64) double d[kBatchBlock];
+  alignas(64) double outside[kBatchBlock];  // per particle: 1 when outside the last aperture
   int index[kBatchBlock];
   int n = 0;
 };
 
 // One record on every particle of the block: linear step, kick of type Type (-1: any order,
-// one particle at a time), loss test. Returns how many particles ended outside the aperture.
+// one particle at a time), loss test. Returns whether any particle ended outside the aperture.
+// The loop keeps no reduction (which would stop its vectorisation): it stores one flag per
+// particle, which a short second loop reads.
 template <int Type>
-int Step(const TrackStep& s, Block& b) {
+bool Step(const TrackStep& s, Block& b) {
   double* __restrict x = b.x;
   double* __restrict xp = b.xp;
   double* __restrict y = b.y;
   double* __restrict yp = b.yp;
   const double* __restrict d = b.d;
   const int n = b.n;
-  int outside = 0;
+  double* __restrict outside = b.outside;
   for (int i = 0; i < n; ++i) {
     double xi = x[i], xpi = xp[i], yi = y[i], ypi = yp[i];
     LinearStep(s, xi, xpi, yi, ypi, d[i]);
@@ -64,12 +67,20 @@ int Step(const TrackStep& s, Block& b) {
     xp[i] = xpi;
     y[i] = yi;
     yp[i] = ypi;
-    outside += Outside(s, xi, yi) ? 1 : 0;
+    outside[i] = Outside(s, xi, yi) ? 1.0 : 0.0;
   }
-  return outside;
+  // Two sums of 0 and 1 (exact in any order), which run as one two-wide vector.
+  double even = 0.0, odd = 0.0;
+  int i = 0;
+  for (; i + 1 < n; i += 2) {
+    even += outside[i];
+    odd += outside[i + 1];
+  }
+  if (i < n) even += outside[i];
+  return even + odd != 0.0;
 }
 
-int StepAny(const TrackStep& s, Block& b) {
+bool StepAny(const TrackStep& s, Block& b) {
   switch (s.type) {
     case kKickNone:
       return Step<kKickNone>(s, b);
@@ -141,7 +152,7 @@ bool TrackBlock(const TrackSteps& steps, ParticleBatch& batch, int first, int co
     }
     for (int p = 0; p < steps.periods && b.n > 0; ++p) {
       for (const TrackStep& s : steps.steps) {
-        if (StepAny(s, b) > 0) {
+        if (StepAny(s, b)) {
           RemoveLost(s, b, batch, turn);
           if (b.n == 0) break;
         }
