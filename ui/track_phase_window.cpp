@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
@@ -50,6 +51,13 @@ TFigure* Figure(MessageLog& log, const char* name, QWidget* parent) {
 }
 double Value(const NumericEdit* e) { return ParseNumber(e->text().toStdString()).value_or(0.0); }
 
+// The number in a start-coordinate field (a "," taken as "."), or nothing.
+std::optional<double> FieldNumber(const NumericEdit* e) {
+  const std::optional<double> v = ParseNumber(e->text().replace(',', '.').toStdString());
+  if (v && std::isfinite(*v)) return v;
+  return std::nullopt;
+}
+
 constexpr const char* kModeCaptions[3] = {"   Amplitude   ", " Pinger [mrad] ", " Position [mm] "};
 
 }  // namespace
@@ -77,8 +85,12 @@ Ttrackp::Ttrackp(Workspace& workspace, MessageBoxes& boxes, QWidget* parent)
   for (NumericEdit* e : {edixini_, edipxini_, ediyini_, edipyini_}) e->SetValue(0.0);
   setup_ = std::make_unique<TrackingSetup>(workspace_.lattice);
   ResetMomentum();
-  if (tuneDiagram_.workingPoint) tuneDiagram_.workingPoint(setup_->TuneX(), setup_->TuneY());
   tsplotbut_->setText(kModeCaptions[0]);
+}
+
+void Ttrackp::SetTuneDiagramHook(TuneDiagramHook hook) {
+  tuneDiagram_ = std::move(hook);
+  if (tuneDiagram_.workingPoint) tuneDiagram_.workingPoint(setup_->TuneX(), setup_->TuneY());
 }
 
 Ttrackp::~Ttrackp() {
@@ -201,11 +213,13 @@ void Ttrackp::BuildControls() {
   connect(edixaper_, &NumericEdit::Committed, this, [this](double v) { aperx_ = v; ResetMomentum(); });
   connect(ediyaper_, &NumericEdit::Committed, this, [this](double v) { apery_ = v; ResetMomentum(); });
   connect(edistartpos_, &NumericEdit::Committed, this, [this](double v) {
+    if (Busy()) return;
     trackPoint_ = std::clamp(v, 0.0, setup_->PeriodLength());
     edistartpos_->SetValue(trackPoint_);
     ResetMomentum();
   });
   connect(edidpp_, &NumericEdit::Committed, this, [this](double v) {
+    if (Busy()) return;
     dpp_ = v / 100.0;
     const bool failed = setup_->SetTrackMomentum(dpp_, cbxElaper_->isChecked(), trackPoint_, aperx_, apery_).failed;
     if (failed) {
@@ -242,8 +256,18 @@ void Ttrackp::Run(bool more) {
   const int n = Turns();
   const int previous = more ? run_.TotalTurns() : 0;
   if (!more) {
-    const Vector5 start{{Value(edixini_) / 1000.0, Value(edipxini_) / 1000.0, Value(ediyini_) / 1000.0,
-                         Value(edipyini_) / 1000.0, dpp_}};
+    double c[4];
+    int k = 0;
+    for (NumericEdit* e : {edixini_, edipxini_, ediyini_, edipyini_}) {
+      const std::optional<double> v = FieldNumber(e);
+      if (!v) {
+        boxes_.Error(this, "Invalid numeric format: " + e->text());
+        e->setFocus();
+        return;
+      }
+      c[k++] = *v / 1000.0;
+    }
+    const Vector5 start{{c[0], c[1], c[2], c[3], dpp_}};
     const TrackPointValues& tp = setup_->TrackPoint();
     const auto w = [](double beta, double alpha, double u, double up) {
       return (1.0 + alpha * alpha) / beta * u * u + 2.0 * alpha * u * up + beta * up * up;

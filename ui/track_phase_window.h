@@ -42,7 +42,8 @@ class Ttrackp : public QWidget {
   Ttrackp(Workspace& workspace, MessageBoxes& boxes, QWidget* parent = nullptr);
   ~Ttrackp() override;
 
-  void SetTuneDiagramHook(TuneDiagramHook hook) { tuneDiagram_ = std::move(hook); }
+  // Connects the tune diagram; its working point becomes the ring tunes at once.
+  void SetTuneDiagramHook(TuneDiagramHook hook);
   bool Busy() const { return worker_.joinable(); }
   const AdtsResult& Adts() const { return adts_; }
 

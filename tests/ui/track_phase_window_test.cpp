@@ -121,6 +121,25 @@ TEST_F(TrackPhaseWindowTest, LostParticleLeavesThePreviousTotalInRed) {
   EXPECT_FALSE(Find<QPushButton>("butmore")->isEnabled());
 }
 
+TEST_F(TrackPhaseWindowTest, TuneDiagramGetsTheWorkingPointAndIsCleared) {
+  double qx = 0.0, qy = 0.0;
+  int cleared = 0;
+  window->SetTuneDiagramHook({[&](double x, double y) { qx = x, qy = y; }, nullptr, [&] { ++cleared; }});
+  EXPECT_NEAR(qx, 10.24, 0.01);
+  EXPECT_NEAR(qy, 7.24, 0.01);
+  QTest::mouseClick(Find<QPushButton>("butclear"), Qt::LeftButton);
+  EXPECT_EQ(cleared, 1);
+}
+
+TEST_F(TrackPhaseWindowTest, InvalidStartCoordinateDoesNotStartTheRun) {
+  Find<NumericEdit>("edipxini")->setText("1.2.3");
+  QTest::mouseClick(Find<QPushButton>("butrun"), Qt::LeftButton);
+  EXPECT_FALSE(window->Busy());
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().text, "Invalid numeric format: 1.2.3");
+  EXPECT_EQ(Find<QLabel>("counter")->text(), "0");
+}
+
 TEST_F(TrackPhaseWindowTest, AdtsScanWritesTheTable) {
   Find<QComboBox>("comTurns")->setCurrentIndex(2);  // 64 turns
   Enter("ediSteps", "4");
