@@ -3,16 +3,13 @@
 // closed-orbit search with misaligned quadrupoles and sextupole kicks.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
-#include "core/expansion/expansion.h"
-#include "core/files/lattice_reader.h"
+#include "bench/bench_lattices.h"
 #include "optics/apply_element.h"
 #include "optics/closed_orbit.h"
 #include "optics/optics_run.h"
 #include "optics/propagation.h"
-#include "bench/ten_thousand_ring.h"
 
 namespace zan {
 namespace {
@@ -57,15 +54,9 @@ BENCHMARK(BM_OpticsJobTenThousandPositions)->Arg(0)->Arg(1)->ArgName("nonlinear"
 
 // The shared reference rings (skipped when ZAN_SHARED_DIR is absent), with sextupole kicks on.
 void BM_OpticsRunReferenceRing(benchmark::State& state, const std::string& name) {
-  const std::filesystem::path path =
-      std::filesystem::path(ZAN_SHARED_DIR) / "lattices" / (name + ".zan");
   LatticeModel model;
-  MessageLog log;
-  CollectingLogSink sink;
-  log.SetSink(&sink);
-  if (!std::filesystem::exists(path) || !ReadLatticeFile(path, model, log) ||
-      !ExpandLattice(model, log)) {
-    state.SkipWithError(("reference lattice not found: " + path.string()).c_str());
+  if (!ReadReferenceRing(name, model)) {
+    state.SkipWithError(("reference lattice not found: " + name).c_str());
     return;
   }
   PeriodicRun(state, model, true);

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "bench/ten_thousand_ring.h"
+#include "bench/bench_lattices.h"
 #include "optics/optics_run.h"
 #include "optics/optics_view.h"
 #include "plot/optics_plot.h"

@@ -12,6 +12,8 @@ const std::vector<Command>& AllCommands() {
       MatchCommand(),
       PlotCommand(),
       RdtCommand(),
+      TrackCommand(),
+      AdtsCommand(),
   };
   return commands;
 }

@@ -25,4 +25,8 @@ Command PlotCommand();
 // Nonlinear optics: rdt.
 Command RdtCommand();
 
+// Tracking: track, adts.
+Command TrackCommand();
+Command AdtsCommand();
+
 }  // namespace zan::cli

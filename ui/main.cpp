@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "core/files/document.h"
 #include "core/workspace.h"
@@ -17,6 +18,7 @@
 #include "ui/message_boxes.h"
 #include "ui/optic_view.h"
 #include "ui/tune_plot.h"
+#include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
 
 int main(int argc, char** argv) {
@@ -55,6 +57,23 @@ int main(int argc, char** argv) {
                    &zan::Toptic::LatticeValuesChanged);
   QObject::connect(&elementSetup, &zan::TEditElemSet::LatticeVariableChanged, &optics,
                    &zan::Toptic::LatticeValuesChanged);
+  // The phase-space window, made anew (on the current lattice) each time it is opened.
+  std::unique_ptr<zan::Ttrackp> phaseSpace;
+  window.SetToolWindowOpener(zan::ToolWindow::kPhaseSpace, [&] {
+    phaseSpace = std::make_unique<zan::Ttrackp>(workspace, boxes);
+    // Its working point, run particles and amplitude-scan points go onto the tune diagram.
+    phaseSpace->SetTuneDiagramHook(
+        {[&tunePlot](double qx, double qy) { tunePlot.SetWorkingPoint(qx, qy); },
+         [&tunePlot](int series, double qx, double qy) {
+           if (series < 0) {
+             tunePlot.AddTunePoint(false, 0.0, 0.0, qy, qx);
+           } else {
+             tunePlot.AddScanPoint(series, qy, qx);
+           }
+         },
+         [&tunePlot] { tunePlot.ClearPoints(); }});
+    phaseSpace->show();
+  });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {

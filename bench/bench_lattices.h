@@ -1,7 +1,12 @@
-// The ring of the largest lattice ZAN expands, shared by the optics benchmarks.
+// Lattices the benchmarks share: a ring of 10,000 positions built in code and the shared
+// reference rings (absent when ZAN_SHARED_DIR does not exist).
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 #include "core/expansion/expansion.h"
+#include "core/files/lattice_reader.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {
@@ -25,6 +30,17 @@ inline LatticeModel TenThousandPositionRing() {
   MessageLog log;
   ExpandLattice(b.model, log);
   return std::move(b.model);
+}
+
+// Reads and expands lattices/NAME.zan of the shared data; false when absent or unreadable.
+inline bool ReadReferenceRing(const std::string& name, LatticeModel& model) {
+  const std::filesystem::path path =
+      std::filesystem::path(ZAN_SHARED_DIR) / "lattices" / (name + ".zan");
+  MessageLog log;
+  CollectingLogSink sink;
+  log.SetSink(&sink);
+  return std::filesystem::exists(path) && ReadLatticeFile(path, model, log) &&
+         ExpandLattice(model, log);
 }
 
 }  // namespace zan
