@@ -91,7 +91,12 @@ fi
 echo "== Python module tests"
 # With the interpreter the module was built for; they skip with the reason when it was not built.
 python=$(cat build/release/python/interpreter.txt 2>/dev/null || echo /usr/bin/python3)
-summary=$("$python" -m pytest -q -rs tests/python 2>&1 | tee /dev/stderr | tail -n 1)
+# (Its output is kept in a file: tee to /dev/stderr would reopen, and so truncate, a log file
+# that standard error is redirected to.)
+pylog=$(mktemp)
+"$python" -m pytest -q -rs tests/python 2>&1 | tee "$pylog"
+summary=$(tail -n 1 "$pylog")
+rm -f "$pylog"
 count() { grep -oE "[0-9]+ $1" <<<"$summary" | grep -oE '[0-9]+' || echo 0; }
 passed=$((passed + $(count passed)))
 failed=$((failed + $(count failed) + $(count error)))
