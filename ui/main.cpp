@@ -12,6 +12,7 @@
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
+#include "ui/lgb_edit.h"
 #include "ui/message_boxes.h"
 #include "ui/tune_plot.h"
 #include "ui/zanmenu.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
+  zan::TLGBEdit lgbEditor(workspace, boxes);
+  window.SetToolWindowOpener(zan::ToolWindow::kLgbEditor, [&lgbEditor] {
+    lgbEditor.show();
+    lgbEditor.raise();
+  });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {
