@@ -60,7 +60,8 @@ void ComputeLgbOptics(LgbProfile& p, const LgbConstants& c) {
   };
   p.i2 = p.i3 = p.i5 = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    const double b3 = std::pow(std::abs(p.b[i]), 3);
+    const double ab = std::abs(p.b[i]);
+    const double b3 = ab * ab * ab;
     p.u[i] = b3 * h(i);
     p.v[i] = b3 * h(i + 1);
     p.i5 += (p.u[i] + p.v[i]) / 2.0 * p.ds[i];
