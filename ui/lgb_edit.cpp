@@ -23,6 +23,7 @@
 #include "ui/message_boxes.h"
 #include "ui/numeric_edit.h"
 #include "ui/qt_text.h"
+#include "ui/upper_case.h"
 
 namespace zan {
 namespace {
@@ -126,6 +127,7 @@ void TLGBEdit::BuildControls() {
   ednam_ = new QLineEdit(this);
   ednam_->setObjectName(QStringLiteral("Ednam"));
   ednam_->setMaxLength(static_cast<int>(kLgbMaxNameLength));
+  TypeInUpperCase(ednam_);  // names are upper case, as the lattice reader makes them
   grid->addWidget(ednam_, row++, 1);
   butcre_ = Button(this, "butcre", "Create new");
   butovr_ = Button(this, "butovr", "Overwrite");

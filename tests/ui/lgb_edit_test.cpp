@@ -76,6 +76,11 @@ TEST_F(LgbEditTest, OptimiseCreateLoadOverwriteDelete) {
   QImage picture = window.grab().toImage();
   EXPECT_TRUE(picture.save(QString::fromStdString((tmp / "lgb.png").string())));
   if (const char* keep = std::getenv("ZAN_LGB_PNG")) picture.save(QString::fromLatin1(keep));
+  Find<QPushButton>("butsho")->click();  // view 0: b^3 H
+  EXPECT_EQ(Find<QPushButton>("butsho")->text(), QStringLiteral("Show dI5(s) = b^3 H"));
+  if (const char* keep = std::getenv("ZAN_LGB_PNG")) {
+    window.grab().save(QString::fromLatin1(keep).replace(QStringLiteral(".png"), QStringLiteral("_di5.png")));
+  }
 
   Find<QPushButton>("butcre")->click();
   EXPECT_EQ(Status(), QStringLiteral("LGB created."));
@@ -124,6 +129,16 @@ TEST_F(LgbEditTest, OptimiseCreateLoadOverwriteDelete) {
   EXPECT_EQ(workspace.lattice.segments.size(), segments);
   EXPECT_EQ(combo->currentText(), QStringLiteral("none"));
   EXPECT_EQ(Find<QPushButton>("butdel")->text(), QStringLiteral("Delete"));
+
+  // A name typed in lower case is upper case; a second LGB beside the first.
+  Run();
+  auto* name = Find<QLineEdit>("Ednam");
+  name->clear();
+  QTest::keyClicks(name, QStringLiteral("half1"));
+  EXPECT_EQ(name->text(), QStringLiteral("HALF1"));
+  Find<QPushButton>("butcre")->click();
+  EXPECT_EQ(Status(), QStringLiteral("HALF1 created."));
+  EXPECT_EQ(ListLgbs(workspace.lattice), std::vector<std::string>{"HALF1"});
 }
 
 TEST_F(LgbEditTest, SlicesAreLimitedAndBadNumbersRefused) {
