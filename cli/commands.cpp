@@ -14,6 +14,7 @@ const std::vector<Command>& AllCommands() {
       RdtCommand(),
       TrackCommand(),
       AdtsCommand(),
+      LgbCommand(),
   };
   return commands;
 }

@@ -29,4 +29,7 @@ Command RdtCommand();
 Command TrackCommand();
 Command AdtsCommand();
 
+// Special studies: lgb.
+Command LgbCommand();
+
 }  // namespace zan::cli

@@ -15,6 +15,7 @@
 #include "ui/lattice_editors.h"
 #include "ui/confirm_box.h"
 #include "ui/element_setup_dialog.h"
+#include "ui/lgb_edit.h"
 #include "ui/message_boxes.h"
 #include "ui/optic_view.h"
 #include "ui/tune_plot.h"
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
          },
          [&tunePlot] { tunePlot.ClearPoints(); }});
     phaseSpace->show();
+  });
+  zan::TLGBEdit lgbEditor(workspace, boxes);
+  window.SetToolWindowOpener(zan::ToolWindow::kLgbEditor, [&lgbEditor] {
+    lgbEditor.show();
+    lgbEditor.raise();
   });
   window.show();
 
