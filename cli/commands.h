@@ -22,4 +22,7 @@ Command PlotCommand();
 // Nonlinear optics: rdt.
 Command RdtCommand();
 
+// Special studies: geometry.
+Command GeometryCommand();
+
 }  // namespace zan::cli
