@@ -100,7 +100,8 @@ int RunGeometry(const ParsedArgs& args, Streams io) {
   GeometryPicture picture;
   picture.plan = &plan;
   picture.polygons = &polygons;
-  picture.view = FullGeometryView(polygons);
+  const FloorBox box = BoundingBox(polygons);
+  picture.view = {box.xmin, box.xmax, box.ymin, box.ymax};
   const PictureDrawing draw = [&picture](Canvas& canvas, int factor) {
     DrawGeometry(canvas, kPictureWidth, kPictureHeight, factor, picture);
   };

@@ -1,7 +1,6 @@
 #include "plot/geometry_plot.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "plot/clip.h"
 #include "plot/vplot.h"
@@ -45,24 +44,6 @@ bool Inside(const WorldRange& box, double x, double y) {
 }
 
 }  // namespace
-
-WorldRange FullGeometryView(const std::vector<FloorPolygon>& polygons) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  WorldRange r{kInf, -kInf, kInf, -kInf};
-  for (const FloorPolygon& polygon : polygons) {
-    for (const FloorPolygonPoint& p : polygon.points) {
-      r.xmin = std::min(r.xmin, p.x);
-      r.xmax = std::max(r.xmax, p.x);
-      r.ymin = std::min(r.ymin, p.y);
-      r.ymax = std::max(r.ymax, p.y);
-    }
-  }
-  if (r.xmin > r.xmax) return {-1.0, 1.0, -1.0, 1.0};
-  const double span = std::max({r.xmax - r.xmin, r.ymax - r.ymin, 1e-3});
-  if (r.xmax - r.xmin < 1e-6 * span) r.xmin -= span / 2.0, r.xmax += span / 2.0;
-  if (r.ymax - r.ymin < 1e-6 * span) r.ymin -= span / 2.0, r.ymax += span / 2.0;
-  return r;
-}
 
 GeometryPlotGeometry DrawGeometry(Canvas& canvas, int width, int height, int factor, const GeometryPicture& picture) {
   const int f = std::max(factor, 1);

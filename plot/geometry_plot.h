@@ -21,10 +21,6 @@ struct GeometryPicture {
   bool showMarkers = false;
 };
 
-// The bounding box of all polygon points (a unit square about the origin when there are
-// none, widened where it has no extent).
-WorldRange FullGeometryView(const std::vector<FloorPolygon>& polygons);
-
 // Draws the picture on a surface of width × height screen pixels at `factor` times that size;
 // returns the world range shown (wider than the view along one axis with equal aspect) and the
 // plot area in canvas pixels.

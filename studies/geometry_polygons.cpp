@@ -1,6 +1,8 @@
 #include "studies/geometry_polygons.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 
@@ -113,6 +115,30 @@ FloorPolygon Sector(const Element& e, const GeometryElement& g, double halfWidth
 }
 
 }  // namespace
+
+FloorBox BoundingBox(const std::vector<FloorPolygon>& polygons) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  FloorBox r{kInf, -kInf, kInf, -kInf};
+  for (const FloorPolygon& polygon : polygons) {
+    for (const FloorPolygonPoint& p : polygon.points) {
+      r.xmin = std::min(r.xmin, p.x);
+      r.xmax = std::max(r.xmax, p.x);
+      r.ymin = std::min(r.ymin, p.y);
+      r.ymax = std::max(r.ymax, p.y);
+    }
+  }
+  if (r.xmin > r.xmax) return {};
+  const double span = std::max({r.xmax - r.xmin, r.ymax - r.ymin, 1e-3});
+  if (r.xmax - r.xmin < 1e-6 * span) {
+    r.xmin -= span / 2.0;
+    r.xmax += span / 2.0;
+  }
+  if (r.ymax - r.ymin < 1e-6 * span) {
+    r.ymin -= span / 2.0;
+    r.ymax += span / 2.0;
+  }
+  return r;
+}
 
 std::vector<FloorPolygon> BuildFloorPolygons(const LatticeModel& model, const FloorPlan& plan,
                                              const GeometrySizes& sizes) {

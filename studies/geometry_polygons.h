@@ -39,6 +39,15 @@ struct FloorPolygon {
   bool operator==(const FloorPolygon&) const = default;
 };
 
+// A box in floor coordinates [m].
+struct FloorBox {
+  double xmin = -1.0, xmax = 1.0, ymin = -1.0, ymax = 1.0;
+};
+
+// The bounding box of all polygon points (-1 ... 1 in both directions when there are none,
+// widened about its middle where it has no extent).
+FloorBox BoundingBox(const std::vector<FloorPolygon>& polygons);
+
 // The kinds in the order they are drawn (later ones on top).
 inline constexpr std::array<int, kKindCount> kGeometryDrawingOrder{
     kPhotonBeam, kDrift,     kBending,    kCombined,   kQuadrupole, kSolenoid,

@@ -13,6 +13,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/message_boxes.h"
+#include "ui/geometry_window.h"
 #include "ui/tune_plot.h"
 #include "ui/zanmenu.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   zan::TMenu window(workspace, dialogs);
   zan::Ttuneplot tunePlot(workspace);
   window.SetTuneDiagram(&tunePlot);
+  zan::TGeometry geometry(workspace, dialogs);
+  window.SetToolWindowOpener(zan::ToolWindow::kGeometry, [&geometry] { geometry.Open(); });
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
