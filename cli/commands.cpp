@@ -12,6 +12,7 @@ const std::vector<Command>& AllCommands() {
       PlotCommand(),
       RdtCommand(),
       GeometryCommand(),
+      CurrentsCommand(),
   };
   return commands;
 }

@@ -22,7 +22,8 @@ Command PlotCommand();
 // Nonlinear optics: rdt.
 Command RdtCommand();
 
-// Special studies: geometry.
+// Special studies: geometry, currents.
 Command GeometryCommand();
+Command CurrentsCommand();
 
 }  // namespace zan::cli
