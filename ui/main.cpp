@@ -13,6 +13,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/message_boxes.h"
+#include "ui/currents_window.h"
 #include "ui/geometry_window.h"
 #include "ui/tune_plot.h"
 #include "ui/zanmenu.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   window.SetTuneDiagram(&tunePlot);
   zan::TGeometry geometry(workspace, dialogs);
   window.SetToolWindowOpener(zan::ToolWindow::kGeometry, [&geometry] { geometry.Open(); });
+  zan::TCurrents currents(workspace);
+  window.SetToolWindowOpener(zan::ToolWindow::kCurrents, [&currents] { currents.Open(); });
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
