@@ -65,6 +65,18 @@ TEST_F(GeometryWindowTest, DrawsTheRingAndWritesTheTables) {
   EXPECT_GT(blue, 20);
   if (const char* dir = std::getenv("ZAN_UI_SHOTS")) window.grab().save(QString::fromUtf8(dir) + "/geometry.png");
 
+  // A mouse drag zooms to its rectangle; "O" returns to the full view.
+  QWidget* area = Find<QWidget>("geo");
+  const double fullWidth = window.Study().View().width;
+  const QPoint from(area->width() / 2 - 25, 35), to(area->width() / 2 + 25, 60);
+  QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(area, to);
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, to);
+  EXPECT_LT(window.Study().View().width, fullWidth / 4);
+  if (const char* dir = std::getenv("ZAN_UI_SHOTS")) window.grab().save(QString::fromUtf8(dir) + "/geometry_zoom.png");
+  QTest::mouseClick(Find<QPushButton>("butfull"), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(window.Study().View().width, fullWidth);
+
   QTest::mouseClick(Find<QPushButton>("butlist"), Qt::LeftButton);
   for (const char* suffix : {"_pos.txt", "_geo.txt", "_holy.txt"}) {
     EXPECT_TRUE(fs::exists(tmp.path() / (std::string("dba_ring") + suffix))) << suffix;
