@@ -11,7 +11,7 @@ namespace {
 
 // A number right-aligned in 8 characters with 3 decimals.
 std::string Trace8(double x) {
-  char buffer[64];
+  char buffer[512];  // the longest double in fixed point has 309 integer digits
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 3);
   std::string text(buffer, result.ptr);
   if (text.size() < 8) text.insert(0, 8 - text.size(), ' ');

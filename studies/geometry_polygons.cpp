@@ -16,6 +16,8 @@ struct Corner {
   double v;  // across, in half-widths
 };
 
+constexpr double kMaxArcSteps = 10000.0;
+
 constexpr std::array<Corner, 4> kRectangle{{{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}};
 constexpr std::array<Corner, 4> kBeamLine{{{0, 0.1}, {0, -0.1}, {1, -0.1}, {1, 0.1}}};
 constexpr std::array<Corner, 8> kStar{
@@ -87,7 +89,10 @@ FloorPolygon Sector(const Element& e, const GeometryElement& g, double halfWidth
   const double xc = g.entry.x - rho * std::sin(g.entry.angle);
   const double yc = g.entry.y + rho * std::cos(g.entry.angle);
   const double deflection = -b * e.length;
-  const int steps = static_cast<int>(std::abs(deflection) / 0.01) + 1;
+  // Steps of 0.01 rad; a deflection of many turns (a mistyped angle) is drawn with at most
+  // kMaxArcSteps of them.
+  const double wanted = std::abs(deflection) / 0.01;
+  const int steps = std::isfinite(wanted) ? static_cast<int>(std::min(wanted, kMaxArcSteps)) + 1 : 1;
   double edgeIn = e.kind == kBending ? e.bend.edge1 : e.combined.edge1;
   double edgeOut = e.kind == kBending ? e.bend.edge2 : e.combined.edge2;
   if (g.inverted) std::swap(edgeIn, edgeOut);

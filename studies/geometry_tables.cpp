@@ -19,7 +19,7 @@ constexpr double kDegrees = 180.0 / std::numbers::pi;
 // rounds to zero is written without a sign.
 std::string Fixed(double x, int width, int decimals) {
   if (std::abs(x) < 0.5 * std::pow(10.0, -decimals)) x = 0.0;
-  char buffer[64];
+  char buffer[512];  // the longest double in fixed point has 309 integer digits
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
   std::string text(buffer, result.ptr);
   if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');

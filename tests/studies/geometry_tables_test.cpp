@@ -175,5 +175,19 @@ TEST(GeometryTables, SurveyListOfBendsAndMagnets) {
   EXPECT_NEAR(pvp2, tangent, 1e-3);
 }
 
+// Absurd input neither hangs nor exhausts memory: a bend of a million degrees has a bounded
+// polygon, and huge coordinates are written in full.
+TEST(GeometryTables, AbsurdAnglesAndCoordinates) {
+  const LatticeModel model = Read("B: Bending, L = 1, T = 1000000; L1: B;");
+  const FloorPlan plan = ComputeFloorPlan(model, 1e300, 0.0, 0.0);
+  const std::vector<FloorPolygon> polygons = BuildFloorPolygons(model, plan, GeometrySizes{});
+  ASSERT_EQ(polygons.size(), 1u);
+  EXPECT_LE(polygons[0].points.size(), 2u * 10002u);
+  const std::vector<std::string> lines = Lines(PositionTableText(plan));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_GT(lines[3].size(), 300u);
+  EXPECT_EQ(lines[3].find('\0'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zan
