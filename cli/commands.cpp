@@ -15,6 +15,8 @@ const std::vector<Command>& AllCommands() {
       TrackCommand(),
       AdtsCommand(),
       LgbCommand(),
+      GeometryCommand(),
+      CurrentsCommand(),
   };
   return commands;
 }

@@ -29,7 +29,9 @@ Command RdtCommand();
 Command TrackCommand();
 Command AdtsCommand();
 
-// Special studies: lgb.
+// Special studies: lgb, geometry, currents.
 Command LgbCommand();
+Command GeometryCommand();
+Command CurrentsCommand();
 
 }  // namespace zan::cli

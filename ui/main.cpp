@@ -18,6 +18,8 @@
 #include "ui/lgb_edit.h"
 #include "ui/message_boxes.h"
 #include "ui/optic_view.h"
+#include "ui/currents_window.h"
+#include "ui/geometry_window.h"
 #include "ui/tune_plot.h"
 #include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
   zan::TMenu window(workspace, dialogs);
   zan::Ttuneplot tunePlot(workspace);
   window.SetTuneDiagram(&tunePlot);
+  zan::TGeometry geometry(workspace, dialogs);
+  window.SetToolWindowOpener(zan::ToolWindow::kGeometry, [&geometry] { geometry.Open(); });
+  zan::TCurrents currents(workspace);
+  window.SetToolWindowOpener(zan::ToolWindow::kCurrents, [&currents] { currents.Open(); });
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
