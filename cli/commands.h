@@ -19,7 +19,8 @@ Command SaveCommand();
 // Pictures: plot.
 Command PlotCommand();
 
-// Nonlinear optics: rdt.
+// Nonlinear optics: rdt, chroma.
 Command RdtCommand();
+Command ChromaCommand();
 
 }  // namespace zan::cli
