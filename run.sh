@@ -6,7 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)"
+# Only the two programs and what they link (the desktop one unless the build was configured
+# without it); ./test.sh builds the tests and benchmarks.
+targets=(zan)
+if cmake --build build/release --target help | grep '^zan-gui:' >/dev/null; then targets+=(zan-gui); fi
+cmake --build build/release -j "$(nproc)" --target "${targets[@]}"
 
 example=examples/dba_ring.zan
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/release/ui/zan-gui ]; then

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds ZAN and runs every test: the full build (core, CLI, GUI under the offscreen
-# platform), the core tests again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and a short libFuzzer run of each fuzz target. Installs missing Debian packages first.
+# platform), one short run of every benchmark program, the core tests again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and a short libFuzzer run of each fuzz target.
+# Installs missing Debian packages first. The last line reads "N passed, M failed, K skipped".
+# Under CI=true the reference data in ../shared must be there: without it every comparison
+# with the reference numbers would be skipped, so its absence fails the run.
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh test || exit 1
@@ -10,13 +13,21 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 passed=0
 failed=0
+skipped=0
 
-# run_ctest DIR: runs a build's tests and adds its counts to the totals.
+if [ "${CI:-}" = "true" ] && { [ ! -d ../shared/reference ] || [ ! -d ../shared/lattices ]; }; then
+  echo "CI: the reference data of ../shared (lattices/ and reference/) is not beside the"
+  echo "    repository: every check against the reference numbers would be skipped"
+  failed=$((failed + 1))
+fi
+
+# run_ctest DIR: runs a build's tests and adds its counts to the totals. ctest counts a
+# skipped test (GTEST_SKIP) among those that did not fail and lists it as "(Skipped)".
 run_ctest() {
   local log
   log=$(mktemp)
   ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee "$log"
-  local line total nfail
+  local line total nfail nskip
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$line" ]; then
     echo "ctest in $1 gave no summary"
@@ -24,10 +35,43 @@ run_ctest() {
   else
     nfail=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-    passed=$((passed + total - nfail))
+    nskip=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log")
+    passed=$((passed + total - nfail - nskip))
     failed=$((failed + nfail))
+    skipped=$((skipped + nskip))
   fi
   rm -f "$log"
+}
+
+# run_benchmarks DIR: runs every benchmark program of the directory once, as briefly as Google
+# Benchmark allows (the figures are not looked at), so that a broken benchmark shows. A program
+# fails when it exits with an error or reports one; one that only lacks the reference lattices
+# of ../shared counts as skipped.
+run_benchmarks() {
+  local program log errors missing
+  for program in "$1"/*_bench; do
+    [ -x "$program" ] || continue
+    log=$(mktemp)
+    if ! "$program" --benchmark_min_time=0.001 >"$log" 2>&1; then
+      errors=1
+      missing=0
+    else
+      errors=$(grep -c 'ERROR OCCURRED' "$log")
+      missing=$(grep -c "ERROR OCCURRED: 'reference lattice not found" "$log")
+    fi
+    if [ "$errors" -gt "$missing" ]; then
+      cat "$log"
+      echo "benchmark $(basename "$program") failed"
+      failed=$((failed + 1))
+    elif [ "$missing" -gt 0 ]; then
+      echo "benchmark $(basename "$program"): skipped without ../shared"
+      skipped=$((skipped + 1))
+    else
+      echo "benchmark $(basename "$program"): ran"
+      passed=$((passed + 1))
+    fi
+    rm -f "$log"
+  done
 }
 
 build() {  # build DIR CMAKE-ARGS...
@@ -38,6 +82,8 @@ build() {  # build DIR CMAKE-ARGS...
 echo "== Full build"
 if build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   run_ctest build/release
+  echo "== One short run of every benchmark"
+  run_benchmarks build/release/bench
 else
   echo "full build failed"; failed=$((failed + 1))
 fi
@@ -49,6 +95,7 @@ summary=$("$python" -m pytest -q -rs tests/python 2>&1 | tee /dev/stderr | tail 
 count() { grep -oE "[0-9]+ $1" <<<"$summary" | grep -oE '[0-9]+' || echo 0; }
 passed=$((passed + $(count passed)))
 failed=$((failed + $(count failed) + $(count error)))
+skipped=$((skipped + $(count skipped)))
 grep -qE '[0-9]+ (passed|failed|skipped|error)' <<<"$summary" || { echo "pytest gave no summary"; failed=$((failed + 1)); }
 
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -71,5 +118,5 @@ else
   echo "fuzz build failed"; failed=$((failed + 1))
 fi
 
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

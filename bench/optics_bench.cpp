@@ -3,40 +3,16 @@
 // closed-orbit search with misaligned quadrupoles and sextupole kicks.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
-#include "core/expansion/expansion.h"
-#include "core/files/lattice_reader.h"
+#include "bench/bench_lattices.h"
 #include "optics/apply_element.h"
 #include "optics/closed_orbit.h"
 #include "optics/optics_run.h"
 #include "optics/propagation.h"
-#include "tests/core/lattice_builder.h"
 
 namespace zan {
 namespace {
-
-// 1000 FODO cells of 10 positions (two bends, two thick sextupoles of 4 slices each).
-LatticeModel TenThousandPositionRing() {
-  LatticeBuilder b;
-  b.model.glob.energy = 3.0;
-  b.Add("QF", kQuadrupole, 0.2).quad.k = 1.2;
-  b.Add("QD", kQuadrupole, 0.2).quad.k = -1.2;
-  b.Add("D", kDrift, 0.5);
-  b.AddBend("B", 1.0, 360.0 / 2000.0);
-  Element& sf = b.Add("SF", kSextupole, 0.2);
-  sf.sext.k = 2.0;
-  sf.sext.slices = 4;
-  Element& sd = b.Add("SD", kSextupole, 0.2);
-  sd.sext.k = -3.0;
-  sd.sext.slices = 4;
-  b.AddSegment("CELL", {"QF", "D", "SF", "B", "D", "QD", "D", "SD", "B", "D"});
-  b.AddSegment("RING", {"1000*CELL"});
-  MessageLog log;
-  ExpandLattice(b.model, log);
-  return std::move(b.model);
-}
 
 void PeriodicRun(benchmark::State& state, LatticeModel& model, bool nonlinear) {
   OpticsSession session;
@@ -78,15 +54,9 @@ BENCHMARK(BM_OpticsJobTenThousandPositions)->Arg(0)->Arg(1)->ArgName("nonlinear"
 
 // The shared reference rings (skipped when ZAN_SHARED_DIR is absent), with sextupole kicks on.
 void BM_OpticsRunReferenceRing(benchmark::State& state, const std::string& name) {
-  const std::filesystem::path path =
-      std::filesystem::path(ZAN_SHARED_DIR) / "lattices" / (name + ".zan");
   LatticeModel model;
-  MessageLog log;
-  CollectingLogSink sink;
-  log.SetSink(&sink);
-  if (!std::filesystem::exists(path) || !ReadLatticeFile(path, model, log) ||
-      !ExpandLattice(model, log)) {
-    state.SkipWithError(("reference lattice not found: " + path.string()).c_str());
+  if (!ReadReferenceRing(name, model)) {
+    state.SkipWithError(("reference lattice not found: " + name).c_str());
     return;
   }
   PeriodicRun(state, model, true);

@@ -10,6 +10,11 @@ std::optional<std::string> ParsedArgs::Value(const std::string& name) const {
   return it->second;
 }
 
+std::vector<std::string> ParsedArgs::Values(const std::string& name) const {
+  auto it = repeated.find(name);
+  return it == repeated.end() ? std::vector<std::string>() : it->second;
+}
+
 std::optional<ParsedArgs> ParseArgs(const std::vector<std::string>& words,
                                     const std::vector<OptionSpec>& accepted, std::string& error) {
   ParsedArgs out;
@@ -51,6 +56,7 @@ std::optional<ParsedArgs> ParseArgs(const std::vector<std::string>& words,
       error = "option " + name + " needs a value";
       return std::nullopt;
     }
+    out.repeated[name].push_back(out.values[name]);
   }
   return out;
 }

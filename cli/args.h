@@ -17,11 +17,14 @@ struct OptionSpec {
 
 struct ParsedArgs {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // option name -> value
+  std::map<std::string, std::string> values;  // option name -> value (the last one given)
+  std::map<std::string, std::vector<std::string>> repeated;  // option name -> every value, in order
   std::set<std::string> flags;
   bool help = false;
 
   std::optional<std::string> Value(const std::string& name) const;
+  // Every value of an option that may be given several times; empty when not given.
+  std::vector<std::string> Values(const std::string& name) const;
   bool Has(const std::string& name) const { return flags.count(name) > 0 || values.count(name) > 0; }
 };
 

@@ -74,8 +74,7 @@ int RunOptics(const ParsedArgs& args, Streams io) {
   ScopedLogSink route(workspace.log, sink);
   bool written = true;
   io.out << "\n";
-  for (const OpticsOutputResult& result : {WriteOpticsText(session.table, model, output, workspace.log),
-                                           WriteGnuplotFiles(session.table, model, output, workspace.log)}) {
+  for (const OpticsOutputResult& result : WriteOpticsFiles(session.table, model, output, workspace.log)) {
     if (result.ok) io.out << result.message << "\n";
     written = written && result.ok;
   }

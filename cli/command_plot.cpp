@@ -111,10 +111,7 @@ int RunPlot(const ParsedArgs& args, Streams io) {
   OpticsPlotView view;
   view.sMin = sampling.sMin;
   view.sMax = sampling.sMax;
-  view.scales = AutoOpticsScales(session.table);
-  // The window scales by the element ends; a picture for a report shows the peaks inside
-  // the elements too, uncut.
-  IncludeSampledCurves(view.scales, curves);
+  view.scales = AutoPlotScales(session.table, curves);
   view.startPosition = session.startPosition;
   view.selectedPosition = model.LatticeCount();
   const OpticsPlotContent content{model, session.table, curves, {}};

@@ -9,9 +9,12 @@ const std::vector<Command>& AllCommands() {
       OpticsCommand(),
       ExportCommand(),
       SaveCommand(),
+      MatchCommand(),
       PlotCommand(),
       RdtCommand(),
       ChromaCommand(),
+      TrackCommand(),
+      AdtsCommand(),
   };
   return commands;
 }

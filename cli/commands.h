@@ -16,11 +16,18 @@ Command OpticsCommand();
 Command ExportCommand();
 Command SaveCommand();
 
+// Optics matching: match.
+Command MatchCommand();
+
 // Pictures: plot.
 Command PlotCommand();
 
 // Nonlinear optics: rdt, chroma.
 Command RdtCommand();
 Command ChromaCommand();
+
+// Tracking: track, adts.
+Command TrackCommand();
+Command AdtsCommand();
 
 }  // namespace zan::cli

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "optics/apply_element.h"
 #include "optics/element_maps.h"
@@ -230,6 +232,37 @@ void SampleElement(const std::vector<Part>& parts, OpticsState& st, double s0,
   }
 }
 
+// The part of lattice position j inside the plot range and the number of slices it is sampled
+// in; nothing for a position without an element of positive length there.
+struct VisiblePart {
+  const Element* element = nullptr;
+  int orientation = 1;
+  double s0 = 0.0;       // start of the element
+  double lead = 0.0;     // from the element start to the first point
+  double visible = 0.0;  // length inside the range
+  int slices = 1;
+};
+
+std::optional<VisiblePart> VisibleAt(const LatticeModel& model, const std::vector<OpticsRow>& rows, int j,
+                                     const FineSamplingOptions& options) {
+  const LatticeEntry& entry = model.lattice[static_cast<size_t>(j)];
+  if (entry.element < 0 || entry.element >= static_cast<int>(model.latticeElements.size())) {
+    return std::nullopt;
+  }
+  VisiblePart part;
+  part.element = &model.latticeElements[static_cast<size_t>(entry.element)];
+  part.orientation = entry.orientation;
+  const double length = part.element->length;
+  part.s0 = rows[static_cast<size_t>(j - 1)][kRowS];
+  if (!(length > 0.0) || part.s0 + length < options.sMin || part.s0 > options.sMax) return std::nullopt;
+  part.lead = std::max(0.0, options.sMin - part.s0);
+  part.visible = std::min(part.s0 + length, options.sMax) - std::max(part.s0, options.sMin);
+  // A lattice whose length overflows to infinity makes the step count NaN: one slice then.
+  const double steps = options.ds > 0.0 ? part.visible / options.ds : 0.0;
+  part.slices = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 0.0, 1e6)) + 1 : 1;
+  return part;
+}
+
 }  // namespace
 
 std::vector<SamplePoint> FineSampling(const OpticsTable& table, int column,
@@ -242,29 +275,22 @@ std::vector<SamplePoint> FineSampling(const OpticsTable& table, int column,
   if (static_cast<int>(rows.size()) < n + 1) return points;
   const double dpp = 0.01 * table.summaries[static_cast<size_t>(column)].dp;
   const double brho = MagneticRigidity(model.glob.energy);
+  // Sized first: a growing vector of a large lattice's points would be copied again and again.
+  size_t count = 0;
   for (int j = 1; j <= n; ++j) {
-    const LatticeEntry& entry = model.lattice[static_cast<size_t>(j)];
-    if (entry.element < 0 || entry.element >= static_cast<int>(model.latticeElements.size())) {
-      continue;
-    }
-    const Element& e = model.latticeElements[static_cast<size_t>(entry.element)];
-    const double length = e.length;
-    const double s0 = rows[static_cast<size_t>(j - 1)][kRowS];
-    if (!(length > 0.0) || s0 + length < options.sMin || s0 > options.sMax) continue;
-    const std::vector<Part> parts = ElementParts(e, entry.orientation, brho);
+    if (const std::optional<VisiblePart> part = VisibleAt(model, rows, j, options)) count += part->slices + 1;
+  }
+  points.reserve(count);
+  std::vector<double> targets;
+  for (int j = 1; j <= n; ++j) {
+    const std::optional<VisiblePart> part = VisibleAt(model, rows, j, options);
+    if (!part) continue;
+    const std::vector<Part> parts = ElementParts(*part->element, part->orientation, brho);
     if (parts.empty()) continue;
-
-    const double lead = std::max(0.0, options.sMin - s0);
-    const double visible = std::min(s0 + length, options.sMax) - std::max(s0, options.sMin);
-    // A lattice whose length overflows to infinity makes the step count NaN: one slice then.
-    const double steps = options.ds > 0.0 ? visible / options.ds : 0.0;
-    const int slices = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 0.0, 1e6)) + 1 : 1;
-    std::vector<double> targets;
-    targets.reserve(static_cast<size_t>(slices) + 1);
-    for (int k = 0; k <= slices; ++k) targets.push_back(lead + k * visible / slices);
-
+    targets.clear();
+    for (int k = 0; k <= part->slices; ++k) targets.push_back(part->lead + k * part->visible / part->slices);
     OpticsState st = StateFromRow(rows[static_cast<size_t>(j - 1)], nonlinearKicks);
-    SampleElement(parts, st, s0, targets, dpp, points);
+    SampleElement(parts, st, part->s0, targets, dpp, points);
   }
   return points;
 }

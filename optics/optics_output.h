@@ -7,6 +7,7 @@
 // Existing files are replaced, each by a complete new one.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,10 @@ OpticsOutputResult WriteOpticsText(const OpticsTable& table, const LatticeModel&
 // "could not write " + path. The message: "Data exported for GNUplot postprocessing (.gp, .out)".
 OpticsOutputResult WriteGnuplotFiles(const OpticsTable& table, const LatticeModel& model,
                                      const OpticsOutputOptions& options, MessageLog& log);
+
+// Both sets, as "zan optics" writes them, from one sampling of the curves: the "->txt" set's
+// result first, then the "->GP" set's.
+std::array<OpticsOutputResult, 2> WriteOpticsFiles(const OpticsTable& table, const LatticeModel& model,
+                                                   const OpticsOutputOptions& options, MessageLog& log);
 
 }  // namespace zan

@@ -1,6 +1,7 @@
 #include "optics/optics_output_fields.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "core/text/format.h"
 
@@ -10,18 +11,39 @@ namespace {
 // FormatFixed keeps at most this many significant digits: all a double holds.
 constexpr int kAllDigits = 17;
 
-std::string PadLeft(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-  return text;
+// Right-aligns the text appended to `out` from `start` on in a field of `width` characters.
+void PadFrom(std::string& out, size_t start, int width) {
+  const size_t length = out.size() - start;
+  if (length < static_cast<size_t>(std::max(width, 0))) out.insert(start, static_cast<size_t>(width) - length, ' ');
 }
 
 }  // namespace
 
-std::string FieldFixed(double x, int width, int decimals) {
-  return PadLeft(FormatFixed(x, kAllDigits, decimals), width);
+void AppendFieldFixed(std::string& out, double x, int width, int decimals) {
+  const size_t start = out.size();
+  AppendFixed(out, x, kAllDigits, decimals);
+  PadFrom(out, start, width);
 }
 
-std::string FieldInteger(long long n, int width) { return PadLeft(std::to_string(n), width); }
+void AppendFieldInteger(std::string& out, long long n, int width) {
+  const size_t start = out.size();
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, static_cast<size_t>(r.ptr - digits));
+  PadFrom(out, start, width);
+}
+
+std::string FieldFixed(double x, int width, int decimals) {
+  std::string field;
+  AppendFieldFixed(field, x, width, decimals);
+  return field;
+}
+
+std::string FieldInteger(long long n, int width) {
+  std::string field;
+  AppendFieldInteger(field, n, width);
+  return field;
+}
 
 const LatticeSummary& CurrentSummary(const OpticsTable& table) {
   const int last = std::clamp(table.columnCount, 1, kOpticsColumns) - 1;
@@ -41,13 +63,19 @@ const Element* ElementAt(const LatticeModel& model, int j) {
   return &model.latticeElements[static_cast<size_t>(e)];
 }
 
-std::string SampledCurveText(const std::vector<SamplePoint>& points) {
-  std::string text;
+void WriteSampledCurves(TextOutput& out, const std::vector<SamplePoint>& points) {
+  std::string& text = out.Text();
   for (const SamplePoint& p : points) {
-    text += FieldFixed(p.s, 12, 6) + FieldFixed(p.betax, 12, 6) + FieldFixed(p.betay, 12, 6) +
-            FieldFixed(p.etax, 12, 6) + "\n";
+    for (const double v : {p.s, p.betax, p.betay, p.etax}) AppendFieldFixed(text, v, 12, 6);
+    text += '\n';
+    out.MayFlush();
   }
-  return text;
+}
+
+std::string SampledCurveText(const std::vector<SamplePoint>& points) {
+  TextOutput out;
+  WriteSampledCurves(out, points);
+  return out.Take();
 }
 
 }  // namespace zan

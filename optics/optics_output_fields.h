@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
+#include "core/text/text_output.h"
 #include "optics/fine_sampling.h"
 #include "optics/optics_table.h"
 
@@ -17,6 +18,10 @@ std::string FieldFixed(double x, int width, int decimals);
 
 // An integer right-aligned in a field of `width` characters (wider when it needs more).
 std::string FieldInteger(long long n, int width);
+
+// The same fields appended to `out`, for the writers of large files.
+void AppendFieldFixed(std::string& out, double x, int width, int decimals);
+void AppendFieldInteger(std::string& out, long long n, int width);
 
 // The summary of the most recently computed column: column 0 in normal mode, the +dp/p
 // column (the last one) in momentum mode.
@@ -32,5 +37,6 @@ const Element* ElementAt(const LatticeModel& model, int j);
 // The sampled curves as "_beta.txt" and "_beta.out" hold them: s, beta-x, beta-y and Dx of
 // every point, each 12:6, one point a line.
 std::string SampledCurveText(const std::vector<SamplePoint>& points);
+void WriteSampledCurves(TextOutput& out, const std::vector<SamplePoint>& points);
 
 }  // namespace zan

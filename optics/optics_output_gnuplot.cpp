@@ -28,15 +28,26 @@ double MagnetSymbolCode(const Element& e) {
   }
 }
 
-std::string MagnetCodeText(const OpticsTable& table, const LatticeModel& model) {
-  std::string text = "  0     start         0.0         0.0        0.0\n";
+void WriteMagnetCodeText(TextOutput& out, const OpticsTable& table, const LatticeModel& model) {
+  std::string& text = out.Text();
+  text += "  0     start         0.0         0.0        0.0\n";
   for (int j = 1; j <= model.LatticeCount(); ++j) {
     const Element* e = ElementAt(model, j);
-    text += FieldInteger(j, 5) + " " + model.lattice[static_cast<size_t>(j)].name +
-            FieldFixed(ColumnZeroRow(table, j - 1)[kRowS], 12, 6) + FieldFixed(ColumnZeroRow(table, j)[kRowS], 12, 6) +
-            FieldFixed(e != nullptr ? MagnetSymbolCode(*e) : 0.0, 8, 3) + "\n";
+    AppendFieldInteger(text, j, 5);
+    text += ' ';
+    text += model.lattice[static_cast<size_t>(j)].name;
+    AppendFieldFixed(text, ColumnZeroRow(table, j - 1)[kRowS], 12, 6);
+    AppendFieldFixed(text, ColumnZeroRow(table, j)[kRowS], 12, 6);
+    AppendFieldFixed(text, e != nullptr ? MagnetSymbolCode(*e) : 0.0, 8, 3);
+    text += '\n';
+    out.MayFlush();
   }
-  return text;
+}
+
+std::string MagnetCodeText(const OpticsTable& table, const LatticeModel& model) {
+  TextOutput out;
+  WriteMagnetCodeText(out, table, model);
+  return out.Take();
 }
 
 CurveExtent ExtentOf(const std::vector<SamplePoint>& points, const FineSamplingOptions& sampling) {

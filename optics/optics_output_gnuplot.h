@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
+#include "core/text/text_output.h"
 #include "optics/fine_sampling.h"
 #include "optics/optics_table.h"
 
@@ -16,6 +17,7 @@ namespace zan {
 // +-1 quadrupole, +-0.5 bend, +-1.5 sextupole, +-0.75 combined magnet, +-2 multipole, by the
 // sign of the strength; 0 for a zero strength and every other kind.
 std::string MagnetCodeText(const OpticsTable& table, const LatticeModel& model);
+void WriteMagnetCodeText(TextOutput& out, const OpticsTable& table, const LatticeModel& model);
 
 // The symbol code of an element (see MagnetCodeText).
 double MagnetSymbolCode(const Element& element);

@@ -44,22 +44,24 @@ std::string HtmlRow(const std::string& label, const std::string& value, const st
 }
 
 // A row of the optics table of "_beta.txt": the eleven values of `r`, each 12:6.
-std::string OpticsLine(const OpticsRow& r) {
-  std::string line;
+void AppendOpticsLine(std::string& text, const OpticsRow& r) {
   for (const double v : {r[kRowS], r[kRowBetaX], r[kRowBetaY], r[kRowAlphaX], r[kRowAlphaY],
                          r[kRowEtaX], r[kRowEtaXP], r[kRowPhaseX], r[kRowPhaseY],
                          1000.0 * r[kRowOrbitX], 1000.0 * r[kRowOrbitXP]}) {
-    line += FieldFixed(v, 12, 6);
+    AppendFieldFixed(text, v, 12, 6);
   }
-  return line + "\n";
+  text += '\n';
 }
 
 // Fields of 12:6 after the letter, the name and one blank of a "_mag.txt" line.
-std::string MagnetLine(char letter, const std::string& name, std::initializer_list<double> values) {
-  std::string line{letter, ' '};
-  line += name + " ";
-  for (const double v : values) line += FieldFixed(v, 12, 6);
-  return line + "\n";
+void AppendMagnetLine(std::string& text, char letter, const std::string& name,
+                      std::initializer_list<double> values) {
+  text += letter;
+  text += ' ';
+  text += name;
+  text += ' ';
+  for (const double v : values) AppendFieldFixed(text, v, 12, 6);
+  text += '\n';
 }
 
 }  // namespace
@@ -107,10 +109,11 @@ std::string LatticeParameterHtml(const LatticeSummary& s, const LatticeModel& mo
   return html + "</table>\n";
 }
 
-std::string BetaText(const OpticsTable& table, const LatticeModel& model,
-                     const std::vector<SamplePoint>& points, const FineSamplingOptions& sampling) {
+void WriteBetaText(TextOutput& out, const OpticsTable& table, const LatticeModel& model,
+                   const std::vector<SamplePoint>& points, const FineSamplingOptions& sampling) {
   const int n = model.LatticeCount();
-  std::string text = std::to_string(n) + "\n";
+  std::string& text = out.Text();
+  text += std::to_string(n) + "\n";
   text +=
       "# ^ this is the number of lattice points.\n"
       "# now follows this number of lines with start/end-position, magnet type and name.\n"
@@ -120,8 +123,13 @@ std::string BetaText(const OpticsTable& table, const LatticeModel& model,
       "#  17=Monitor,18=H-Corrector,19=V-Corrector\n";
   for (int j = 1; j <= n; ++j) {
     const Element* e = ElementAt(model, j);
-    text += FieldFixed(ColumnZeroRow(table, j - 1)[kRowS], 12, 6) + FieldFixed(ColumnZeroRow(table, j)[kRowS], 12, 6) +
-            FieldInteger(e != nullptr ? e->kind : kDrift, 8) + "    " + model.lattice[static_cast<size_t>(j)].name + "\n";
+    AppendFieldFixed(text, ColumnZeroRow(table, j - 1)[kRowS], 12, 6);
+    AppendFieldFixed(text, ColumnZeroRow(table, j)[kRowS], 12, 6);
+    AppendFieldInteger(text, e != nullptr ? e->kind : kDrift, 8);
+    text += "    ";
+    text += model.lattice[static_cast<size_t>(j)].name;
+    text += '\n';
+    out.MayFlush();
   }
   text +=
       "# Done with magnet listing.\n"
@@ -130,43 +138,71 @@ std::string BetaText(const OpticsTable& table, const LatticeModel& model,
       "#          s,     beta-x,     beta-y,     alfa-x,     alfa-y,      eta-x,     eta`-x,   mu-x/2pi,"
       "   mu-y/2pi,     X [mm],   X`[mrad]\n";
   text += std::to_string(n) + "\n";
-  for (int j = 0; j <= n; ++j) text += OpticsLine(ColumnZeroRow(table, j));
+  for (int j = 0; j <= n; ++j) {
+    AppendOpticsLine(text, ColumnZeroRow(table, j));
+    out.MayFlush();
+  }
   text +=
       "# Startt,end and resolution of the beta data:\n"
       "# Data for curves: spos, beta-x, beta-y, dispersion:\n";
-  text += FieldFixed(sampling.sMin, 12, 6) + FieldFixed(sampling.sMax, 12, 6) + FieldFixed(sampling.ds, 12, 8) + "\n";
-  return text + SampledCurveText(points) + "# end of file.\n";
+  AppendFieldFixed(text, sampling.sMin, 12, 6);
+  AppendFieldFixed(text, sampling.sMax, 12, 6);
+  AppendFieldFixed(text, sampling.ds, 12, 8);
+  text += '\n';
+  WriteSampledCurves(out, points);
+  text += "# end of file.\n";
 }
 
-std::string MagnetText(const LatticeModel& model) {
-  std::string text = FieldFixed(model.glob.energy, 12, 6) + "\n";
+std::string BetaText(const OpticsTable& table, const LatticeModel& model,
+                     const std::vector<SamplePoint>& points, const FineSamplingOptions& sampling) {
+  TextOutput out;
+  WriteBetaText(out, table, model, points, sampling);
+  return out.Take();
+}
+
+void WriteMagnetText(TextOutput& out, const LatticeModel& model) {
+  std::string& text = out.Text();
+  AppendFieldFixed(text, model.glob.energy, 12, 6);
+  text += '\n';
   double s = 0.0;  // start of the element at position j
   for (int j = 1; j <= model.LatticeCount(); ++j) {
     const Element* e = ElementAt(model, j);
     if (e == nullptr) continue;
     const std::string& name = model.lattice[static_cast<size_t>(j)].name;
     switch (e->kind) {
-      case kQuadrupole: text += MagnetLine('q', name, {s, e->length, e->quad.k}); break;
+      case kQuadrupole: AppendMagnetLine(text, 'q', name, {s, e->length, e->quad.k}); break;
       case kBending: {
         const BendingParams& b = e->bend;
-        text += MagnetLine('b', name, {s, e->length, b.angle, b.edge1, b.edge2, b.k});
+        AppendMagnetLine(text, 'b', name, {s, e->length, b.angle, b.edge1, b.edge2, b.k});
         break;
       }
-      case kSextupole: text += MagnetLine('s', name, {s, e->length, e->sext.k}); break;
+      case kSextupole: AppendMagnetLine(text, 's', name, {s, e->length, e->sext.k}); break;
       case kCombined: {
         const CombinedParams& c = e->combined;
-        text += MagnetLine('c', name, {s, e->length, c.angle, c.edge1, c.edge2, c.k, c.m});
+        AppendMagnetLine(text, 'c', name, {s, e->length, c.angle, c.edge1, c.edge2, c.k, c.m});
         break;
       }
       case kMultipole:
-        text += "p " + name + " " + FieldFixed(s, 12, 6) + FieldInteger(e->multipole.order, 4) +
-                FieldFixed(e->multipole.bnl, 12, 3) + "\n";
+        text += "p " + name + " ";
+        AppendFieldFixed(text, s, 12, 6);
+        AppendFieldInteger(text, e->multipole.order, 4);
+        AppendFieldFixed(text, e->multipole.bnl, 12, 3);
+        text += '\n';
         break;
       default: break;
     }
+    out.MayFlush();
     s += e->length;
   }
-  return text + "x end" + FieldFixed(s, 12, 6) + "\n";
+  text += "x end";
+  AppendFieldFixed(text, s, 12, 6);
+  text += '\n';
+}
+
+std::string MagnetText(const LatticeModel& model) {
+  TextOutput out;
+  WriteMagnetText(out, model);
+  return out.Take();
 }
 
 }  // namespace zan

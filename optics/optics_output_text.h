@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
+#include "core/text/text_output.h"
 #include "optics/fine_sampling.h"
 #include "optics/lattice_summary.h"
 #include "optics/optics_table.h"
@@ -26,9 +27,12 @@ std::string LatticeParameterHtml(const LatticeSummary& summary, const LatticeMod
 // at every position, and the sampled curves (s, beta-x, beta-y, Dx) of the plot range.
 std::string BetaText(const OpticsTable& table, const LatticeModel& model,
                      const std::vector<SamplePoint>& points, const FineSamplingOptions& sampling);
+void WriteBetaText(TextOutput& out, const OpticsTable& table, const LatticeModel& model,
+                   const std::vector<SamplePoint>& points, const FineSamplingOptions& sampling);
 
 // The energy, then one line per quadrupole, bend, sextupole, combined magnet and multipole
 // with its position and strengths, and an end line with the total length.
 std::string MagnetText(const LatticeModel& model);
+void WriteMagnetText(TextOutput& out, const LatticeModel& model);
 
 }  // namespace zan

@@ -6,7 +6,9 @@ namespace zan {
 
 void AllocateOpticsTable(OpticsTable& table, const LatticeModel& model) {
   const size_t rows = static_cast<size_t>(model.LatticeCount()) + 1;
-  for (auto& column : table.columns) column.assign(rows, OpticsRow{});
+  table.columns[0].assign(rows, OpticsRow{});
+  // Not sized ahead: a large lattice's columns are megabytes that a normal run never fills.
+  for (size_t c = 1; c < table.columns.size(); ++c) table.columns[c].clear();
 }
 
 void ShiftHistory(OpticsTable& table) {

@@ -51,7 +51,8 @@ struct OpticsTable {
   bool computed = false;
 };
 
-// Makes three columns of LatticeCount() + 1 empty rows; keeps the counts.
+// Makes column 0 LatticeCount() + 1 empty rows and empties the other two, which a run sizes
+// when it fills them (a row missing there reads as an empty one); keeps the counts.
 void AllocateOpticsTable(OpticsTable& table, const LatticeModel& model);
 
 // Moves the previous runs one column on (with history count h >= 2: column j := column j-1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zan {
 
@@ -56,6 +57,46 @@ std::vector<ColumnCurves> SampleOpticsCurves(const OpticsTable& table, const Lat
   return curves;
 }
 
+namespace {
+
+bool SameRows(const std::vector<OpticsRow>& a, const std::vector<OpticsRow>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(OpticsRow)) == 0;
+}
+
+bool SameSampling(const FineSamplingOptions& a, const FineSamplingOptions& b) {
+  return a.sMin == b.sMin && a.sMax == b.sMax && a.ds == b.ds && a.enabled == b.enabled;
+}
+
+}  // namespace
+
+std::vector<ColumnCurves> CurveSampler::Sample(const OpticsTable& table, const LatticeModel& model,
+                                               bool nonlinearKicks, const FineSamplingOptions& options) {
+  if (!SameSampling(options, options_) || nonlinearKicks != nonlinearKicks_) kept_.clear();
+  options_ = options;
+  nonlinearKicks_ = nonlinearKicks;
+  std::vector<ColumnCurves> curves;
+  std::vector<Kept> kept;
+  const int shown = DisplayedColumns(table);
+  for (const int column : {1, 2, 0}) {
+    if (column >= shown) continue;
+    const std::vector<OpticsRow>& rows = table.columns[static_cast<size_t>(column)];
+    const auto found =
+        std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return SameRows(k.rows, rows); });
+    Kept entry;
+    if (found != kept_.end()) {
+      entry = std::move(*found);
+      kept_.erase(found);
+    } else {
+      entry.rows = rows;
+      entry.points = FineSampling(table, column, model, nonlinearKicks, options);
+    }
+    curves.push_back({column, entry.points});
+    kept.push_back(std::move(entry));
+  }
+  kept_ = std::move(kept);
+  return curves;
+}
+
 void IncludeSampledCurves(OpticsPlotScales& scales, const std::vector<ColumnCurves>& curves) {
   for (const ColumnCurves& column : curves) {
     for (const SamplePoint& p : column.points) {
@@ -65,6 +106,12 @@ void IncludeSampledCurves(OpticsPlotScales& scales, const std::vector<ColumnCurv
       Raise(scales.orbitMaxMm, 1000.0 * std::fabs(p.orbitX));
     }
   }
+}
+
+OpticsPlotScales AutoPlotScales(const OpticsTable& table, const std::vector<ColumnCurves>& curves) {
+  OpticsPlotScales scales = AutoOpticsScales(table);
+  IncludeSampledCurves(scales, curves);
+  return scales;
 }
 
 }  // namespace zan

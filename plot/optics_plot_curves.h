@@ -48,9 +48,36 @@ struct ColumnCurves {
 std::vector<ColumnCurves> SampleOpticsCurves(const OpticsTable& table, const LatticeModel& model,
                                              bool nonlinearKicks, const FineSamplingOptions& options);
 
+// SampleOpticsCurves for a window that redraws after every run: the history moves the rows
+// of column 0 on to column 1 and of column 1 to column 2, and a column whose rows are
+// exactly those of a column sampled at the last call, over the same range and step and with
+// the same kicks, takes those points again instead of sampling anew. A knob drag then
+// samples one column per redraw, not three.
+class CurveSampler {
+ public:
+  std::vector<ColumnCurves> Sample(const OpticsTable& table, const LatticeModel& model, bool nonlinearKicks,
+                                   const FineSamplingOptions& options);
+  // Forgets every kept column (the lattice itself changed).
+  void Clear() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    std::vector<OpticsRow> rows;
+    std::vector<SamplePoint> points;
+  };
+  std::vector<Kept> kept_;
+  FineSamplingOptions options_;
+  bool nonlinearKicks_ = false;
+};
+
 // Raises the scales to the largest values of the sampled curves, which may exceed those at
 // the element ends inside focusing elements; a picture for a report then shows every peak
 // inside the axes.
 void IncludeSampledCurves(OpticsPlotScales& scales, const std::vector<ColumnCurves>& curves);
+
+// The automatic scales of a drawing: the maxima over the table rows and over the sampled
+// points of the drawn range, so that no curve is cut at the top of the frame (inside a bend
+// the dispersion rises above its values at the element ends). The window and zan plot use it.
+OpticsPlotScales AutoPlotScales(const OpticsTable& table, const std::vector<ColumnCurves>& curves);
 
 }  // namespace zan

@@ -7,13 +7,18 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "core/files/document.h"
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
+#include "ui/confirm_box.h"
+#include "ui/element_setup_dialog.h"
 #include "ui/message_boxes.h"
+#include "ui/optic_view.h"
 #include "ui/tune_plot.h"
+#include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +45,35 @@ int main(int argc, char** argv) {
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
+  zan::QtConfirm confirm;
+  zan::Toptic optics(workspace, boxes, dialogs, confirm, &tunePlot, [&tunePlot] { tunePlot.hide(); });
+  window.SetToolWindowOpener(zan::ToolWindow::kOptics, [&optics] { optics.Open(); });
+  QObject::connect(&optics, &zan::Toptic::OpticsComputed, &window, &zan::TMenu::UpdateMainControls);
+  zan::TEditElemSet& elementSetup = editors.ElementSetup();
+  QObject::connect(&optics, &zan::Toptic::ElementEditRequested, &elementSetup, &zan::TEditElemSet::EditLatticeElement);
+  QObject::connect(&optics, &zan::Toptic::VariableEditRequested, &elementSetup,
+                   &zan::TEditElemSet::EditLatticeVariable);
+  QObject::connect(&elementSetup, &zan::TEditElemSet::LatticeElementChanged, &optics,
+                   &zan::Toptic::LatticeValuesChanged);
+  QObject::connect(&elementSetup, &zan::TEditElemSet::LatticeVariableChanged, &optics,
+                   &zan::Toptic::LatticeValuesChanged);
+  // The phase-space window, made anew (on the current lattice) each time it is opened.
+  std::unique_ptr<zan::Ttrackp> phaseSpace;
+  window.SetToolWindowOpener(zan::ToolWindow::kPhaseSpace, [&] {
+    phaseSpace = std::make_unique<zan::Ttrackp>(workspace, boxes);
+    // Its working point, run particles and amplitude-scan points go onto the tune diagram.
+    phaseSpace->SetTuneDiagramHook(
+        {[&tunePlot](double qx, double qy) { tunePlot.SetWorkingPoint(qx, qy); },
+         [&tunePlot](int series, double qx, double qy) {
+           if (series < 0) {
+             tunePlot.AddTunePoint(false, 0.0, 0.0, qy, qx);
+           } else {
+             tunePlot.AddScanPoint(series, qy, qx);
+           }
+         },
+         [&tunePlot] { tunePlot.ClearPoints(); }});
+    phaseSpace->show();
+  });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {

@@ -34,44 +34,64 @@ fs::path TemporaryNameFor(const fs::path& target, std::uint64_t tag) {
   return name;
 }
 
-// Creates `name` exclusively (never opens somebody else's file) and writes all bytes.
-// False, with nothing left behind, when any step fails.
-bool WriteNewFile(const fs::path& name, std::string_view bytes) {
-  std::FILE* file = std::fopen(name.c_str(), "wbx");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;  // also reports a failed flush of the buffer
-  if (written && closed) return true;
-  std::error_code ignored;
-  fs::remove(name, ignored);
-  return false;
-}
-
 }  // namespace
 
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(const fs::path& path) : path_(path) {
   // Pick a temporary name nobody uses; 64 random bits collide only by accident.
   constexpr int kNameAttempts = 8;
   std::mt19937_64 random(NameSeed());
-  fs::path temporary;
   std::error_code ec;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary = TemporaryNameFor(path, random());
-    if (!fs::exists(temporary, ec) && !ec) break;
-    temporary.clear();
+    const fs::path name = TemporaryNameFor(path, random());
+    if (fs::exists(name, ec) || ec) continue;
+    // Created exclusively: never opens somebody else's file.
+    file_ = std::fopen(name.c_str(), "wbx");
+    if (file_ != nullptr) temporary_ = name;
+    break;
   }
-  if (temporary.empty() || !WriteNewFile(temporary, bytes)) return false;
+}
 
-  const fs::file_status old = fs::status(path, ec);
-  if (!ec && fs::is_regular_file(old)) {
-    fs::permissions(temporary, old.permissions(), ec);  // best effort: keep the user's mode
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+  if (file_ == nullptr || failed_) return;
+  failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+}
+
+bool AtomicFileWriter::Commit() {
+  if (file_ == nullptr) return false;
+  const bool closed = std::fclose(file_) == 0;  // also reports a failed flush of the buffer
+  file_ = nullptr;
+  if (failed_ || !closed) {
+    Discard();
     return false;
   }
+  std::error_code ec;
+  const fs::file_status old = fs::status(path_, ec);
+  if (!ec && fs::is_regular_file(old)) {
+    fs::permissions(temporary_, old.permissions(), ec);  // best effort: keep the user's mode
+  }
+  fs::rename(temporary_, path_, ec);
+  if (ec) {
+    Discard();
+    return false;
+  }
+  temporary_.clear();
   return true;
+}
+
+void AtomicFileWriter::Discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  std::error_code ignored;
+  if (!temporary_.empty()) fs::remove(temporary_, ignored);
+  temporary_.clear();
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+  AtomicFileWriter file(path);
+  file.Write(bytes);
+  return file.Commit();
 }
 
 }  // namespace zan

@@ -1,6 +1,7 @@
 // Writing a whole file so that a failure half-way never leaves a truncated file behind.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
@@ -12,5 +13,31 @@ namespace zan {
 // disk full, target is a directory) it returns false, the old file is left untouched and
 // no temporary file stays behind. Durability against power loss (fsync) is not attempted.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The same for a file written piece by piece, so that a large file need not be held in memory
+// whole: the pieces go to the temporary file, and Commit renames it over the target. Without
+// a successful Commit the temporary file is removed and the target left as it was.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::filesystem::path& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Whether the temporary file could be created.
+  bool IsOpen() const { return file_ != nullptr; }
+  // Appends bytes; a failure is remembered and makes Commit fail.
+  void Write(std::string_view bytes);
+  // True when every piece was written and the file now stands under the target's name.
+  bool Commit();
+
+ private:
+  void Discard();
+
+  std::filesystem::path path_;
+  std::filesystem::path temporary_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
 
 }  // namespace zan

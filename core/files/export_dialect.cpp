@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/model/element_kinds.h"
+#include "core/text/format.h"
 
 namespace zan {
 namespace {
@@ -13,57 +14,52 @@ constexpr std::string_view kBraceCommentEnd = "}\r\n";
 constexpr std::string_view kAmpersandBreak = "&\r\n";
 constexpr std::string_view kBangBreak = "!\r\n";
 
-// The own format writes the full gap in mm with 4 decimals, a resolution of 0.1 um. The exports
-// write metres; 7 decimals keep that resolution, so that the fringe-field focusing, which
-// scales with the gap, is the same in the target code as in ZAN.
-constexpr int kGapDecimalsMetres = 7;
-
 constexpr std::array<Dialect, kLatticeFormatCount> kDialects{{
     {.format = LatticeFormat::kZan, .statementEnd = kSemicolonBreak, .continuation = kBreak,
      .commentStart = "{", .commentEnd = kBraceCommentEnd, .blankLine = kBreak,
      .quadrupoleKey = "K", .angleKey = "T", .gradientKey = "K", .edge1Key = "T1", .edge2Key = "T2",
-     .gapKey = "Gap", .gapFactor = 1000.0, .gapDecimals = 4,
+     .gapKey = "Gap", .gapFactor = 1000.0,
      .fringeEntranceKey = "k1in", .fringeExitKey = "k1ex", .fringeBothKey = "k1",
      .combinedSextupoleKey = "M", .combinedSextupoleFactor = 1.0,
      .sextupoleKey = "K", .sextupoleFactor = 1.0, .lineStart = "", .lineEnd = "",
      .anglesInRadians = false, .writesApertures = true, .invertsAsymmetricBends = false,
-     .commentEndsAtLineBreak = false},
+     .commentEndsAtLineBreak = false, .roundTripNumbers = false},
     {.format = LatticeFormat::kTracy2, .statementEnd = kSemicolonBreak, .continuation = kBreak,
      .commentStart = "{", .commentEnd = kBraceCommentEnd, .blankLine = kBreak,
      .quadrupoleKey = "K", .angleKey = "T", .gradientKey = "K", .edge1Key = "T1", .edge2Key = "T2",
-     .gapKey = "Gap", .gapFactor = 1.0, .gapDecimals = kGapDecimalsMetres,
+     .gapKey = "Gap", .gapFactor = 1.0,
      .fringeEntranceKey = "", .fringeExitKey = "", .fringeBothKey = "",
      .combinedSextupoleKey = "", .combinedSextupoleFactor = 1.0,
      .sextupoleKey = "K", .sextupoleFactor = 1.0, .lineStart = "", .lineEnd = "",
      .anglesInRadians = false, .writesApertures = false, .invertsAsymmetricBends = true,
-     .commentEndsAtLineBreak = false},
+     .commentEndsAtLineBreak = false, .roundTripNumbers = true},
     {.format = LatticeFormat::kElegant, .statementEnd = kBreak, .continuation = kAmpersandBreak,
      .commentStart = "!", .commentEnd = kBreak, .blankLine = kBreak,
      .quadrupoleKey = "k1", .angleKey = "angle", .gradientKey = "k1", .edge1Key = "e1",
-     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5, .gapDecimals = kGapDecimalsMetres,
+     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5,
      .fringeEntranceKey = "fint", .fringeExitKey = "", .fringeBothKey = "fint",
      .combinedSextupoleKey = "K2", .combinedSextupoleFactor = 2.0,
      .sextupoleKey = "K2", .sextupoleFactor = 2.0, .lineStart = "line=(", .lineEnd = ")",
      .anglesInRadians = true, .writesApertures = false, .invertsAsymmetricBends = false,
-     .commentEndsAtLineBreak = true},
+     .commentEndsAtLineBreak = true, .roundTripNumbers = true},
     {.format = LatticeFormat::kMadX, .statementEnd = kSemicolonBreak, .continuation = kBreak,
      .commentStart = "!", .commentEnd = kBreak, .blankLine = kBangBreak,
      .quadrupoleKey = "k1", .angleKey = "angle", .gradientKey = "k1", .edge1Key = "e1",
-     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5, .gapDecimals = kGapDecimalsMetres,
+     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5,
      .fringeEntranceKey = "fint", .fringeExitKey = "fintx", .fringeBothKey = "fint",
      .combinedSextupoleKey = "K2", .combinedSextupoleFactor = 2.0,
      .sextupoleKey = "K2", .sextupoleFactor = 2.0, .lineStart = "line=(", .lineEnd = ")",
      .anglesInRadians = true, .writesApertures = false, .invertsAsymmetricBends = true,
-     .commentEndsAtLineBreak = true},
+     .commentEndsAtLineBreak = true, .roundTripNumbers = true},
     {.format = LatticeFormat::kBmad, .statementEnd = kBreak, .continuation = kBreak,
      .commentStart = "!", .commentEnd = kBreak, .blankLine = kBreak,
      .quadrupoleKey = "k1", .angleKey = "angle", .gradientKey = "k1", .edge1Key = "e1",
-     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5, .gapDecimals = kGapDecimalsMetres,
+     .edge2Key = "e2", .gapKey = "hgap", .gapFactor = 0.5,
      .fringeEntranceKey = "fint", .fringeExitKey = "fintx", .fringeBothKey = "fint",
      .combinedSextupoleKey = "K2", .combinedSextupoleFactor = 2.0,
      .sextupoleKey = "K2", .sextupoleFactor = 2.0, .lineStart = "line=(", .lineEnd = ")",
      .anglesInRadians = true, .writesApertures = false, .invertsAsymmetricBends = true,
-     .commentEndsAtLineBreak = true},
+     .commentEndsAtLineBreak = true, .roundTripNumbers = true},
 }};
 
 // Element keywords of the exports for the kinds that are renamed, per format (Tracy-2,
@@ -86,6 +82,18 @@ constexpr std::array<Rename, 7> kRenames{{
 
 const Dialect& DialectOf(LatticeFormat format) {
   return kDialects[static_cast<size_t>(format)];
+}
+
+std::string FixedNumber(const Dialect& d, double value, int precision, int decimals) {
+  return d.roundTripNumbers ? FormatShortest(value) : FormatFixed(value, precision, decimals);
+}
+
+std::string GeneralNumber(const Dialect& d, double value, int precision) {
+  return d.roundTripNumbers ? FormatShortest(value) : FormatGeneral(value, precision);
+}
+
+std::string AutoNumber(const Dialect& d, double value, int precision, int decimals) {
+  return d.roundTripNumbers ? FormatShortest(value) : FormatAuto(value, precision, decimals);
 }
 
 std::string_view TypeName(LatticeFormat format, int kind) {

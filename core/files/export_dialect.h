@@ -3,6 +3,7 @@
 // is data in one table, read by the generator (core/lattice_writer.h).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zan {
@@ -30,7 +31,6 @@ struct Dialect {
   std::string_view edge1Key, edge2Key;
   std::string_view gapKey;
   double gapFactor;     // gap [m] times this is the written value
-  int gapDecimals;      // decimals of the written gap
   std::string_view fringeEntranceKey, fringeExitKey, fringeBothKey;
   std::string_view combinedSextupoleKey;
   double combinedSextupoleFactor;  // m = B''/(2 B rho) times this
@@ -41,9 +41,17 @@ struct Dialect {
   bool writesApertures;
   bool invertsAsymmetricBends; // writes "I_" copies of asymmetric bends and their segments
   bool commentEndsAtLineBreak; // every line of a comment needs its own comment start
+  bool roundTripNumbers;       // every number with the digits that read back as the same double
 };
 
 const Dialect& DialectOf(LatticeFormat format);
+
+// A number as the format writes it: the own format in the fixed, general or auto form with the
+// given digits (core/text/format.h); the exports, which hand the machine to another code, in
+// the shortest form that reads back as the same double, so that nothing is lost on the way.
+std::string FixedNumber(const Dialect& d, double value, int precision, int decimals);
+std::string GeneralNumber(const Dialect& d, double value, int precision);
+std::string AutoNumber(const Dialect& d, double value, int precision, int decimals);
 
 // The element keyword the target code uses for a kind: "sbend", "ksext", "moni" ..., or the
 // kind's own name ("Drift", "Quadrupole") where the table keeps it.

@@ -118,7 +118,7 @@ class Generator {
 
   void Globals() {
     const GlobType& g = model_.glob;
-    const std::string energy = FormatFixed(g.energy, 10, 6);
+    const std::string energy = FixedNumber(d_, g.energy, 10, 6);
     switch (d_.format) {
       case LatticeFormat::kZan: {
         if (!model_.allocationFile.empty()) {
@@ -168,7 +168,7 @@ class Generator {
         Comment("ZAN to BMAD export");
         Blank();
         Statement("parameter[particle] = ELECTRON");
-        Statement("parameter[e_tot] = " + FormatAuto(g.energy * 1e9, 12, 8));
+        Statement("parameter[e_tot] = " + AutoNumber(d_, g.energy * 1e9, 12, 8));
         break;
     }
   }
@@ -176,12 +176,12 @@ class Generator {
   void Variables() {
     const size_t width = LongestName(model_.variables) + 1;
     for (const Variable& v : model_.variables) {
-      const std::string value = v.expression.empty() ? FormatGeneral(v.value, 15) : v.expression;
+      const std::string value = v.expression.empty() ? GeneralNumber(d_, v.value, 15) : v.expression;
       Statement(Padded(v.name, width) + " = " + value);
     }
     // Angle expressions are in degrees; the codes that take radians get the conversion.
     if (d_.anglesInRadians) {
-      Statement(Padded("dtor", width) + " = " + FormatFixed(std::numbers::pi / 180.0, 10, 8));
+      Statement(Padded("dtor", width) + " = " + FixedNumber(d_, std::numbers::pi / 180.0, 10, 8));
     }
   }
 
@@ -287,7 +287,7 @@ class Generator {
         break;
       case LatticeFormat::kMadX:
         Blank();
-        Statement("beam, particle = electron, energy = " + FormatGeneral(model_.glob.energy, 7));
+        Statement("beam, particle = electron, energy = " + GeneralNumber(d_, model_.glob.energy, 7));
         Blank();
         Statement("use, sequence = " + last);
         Blank();

@@ -19,16 +19,20 @@ void AddKeyItem(std::string& items, std::string_view key, std::string_view value
   items.append(", ").append(key).append(" = ").append(value);
 }
 
-std::string ExpressionOr(const ExprRef& expression, double value, int precision, int decimals) {
-  return expression ? *expression : FormatFixed(value, precision, decimals);
+std::string ExpressionOr(const Dialect& d, const ExprRef& expression, double value, int precision, int decimals) {
+  return expression ? *expression : FixedNumber(d, value, precision, decimals);
 }
 
-std::string LengthItem(const Element& e) {
-  return ", L = " + ExpressionOr(e.lengthExpr, e.length, 8, 6);
+std::string LengthItem(const Element& e, const Dialect& d) {
+  return ", L = " + ExpressionOr(d, e.lengthExpr, e.length, 8, 6);
 }
 
-// Numbers in the comments that report parameters the target code does not take.
-std::string CommentNumber(double value) { return FormatFixed(value, 6, 4); }
+// The fringe-field integrals, and the numbers in the comments that report parameters the
+// target code does not take.
+std::string CommentNumber(const Dialect& d, double value) { return FixedNumber(d, value, 6, 4); }
+
+// The own format writes the full gap in mm with 4 decimals, a resolution of 0.1 um.
+constexpr int kOwnGapDecimals = 4;
 
 // The bend parameters shared by Bending and Combined elements (Combined has no second fringe
 // integrals, Bending no sextupole component).
@@ -53,38 +57,33 @@ BendView ViewBend(const Element& e) {
           1, b.angleExpr, b.edge1Expr, b.edge2Expr, b.kExpr};
 }
 
-// The own format writes angles in degrees with 6 decimals, a resolution of 1.7e-8 rad; angles
-// written in radians get 8 decimals to keep it (6 would leave the small bends of a
-// multi-bend achromat with three significant digits).
-constexpr int kRadianDecimals = 8;
-
 // An angle stored in radians whose expression, if any, is in degrees.
 std::string AngleValue(double radians, const ExprRef& degreesExpr, const Dialect& d) {
-  if (!d.anglesInRadians) return ExpressionOr(degreesExpr, radians / kDegree, 9, 6);
+  if (!d.anglesInRadians) return ExpressionOr(d, degreesExpr, radians / kDegree, 9, 6);
   if (degreesExpr) return "(" + *degreesExpr + ")*dtor";
-  return FormatFixed(radians, 9, kRadianDecimals);
+  return FormatShortest(radians);  // only the exports write radians
 }
 
 // First fringe integrals; only written with a gap, as they scale the gap.
 void AddFringeItems(const BendView& b, const Dialect& d, ElementText& t) {
   if (b.k1in != b.k1ex) {
     if (!d.fringeExitKey.empty()) {
-      AddKeyItem(t.items, d.fringeEntranceKey, CommentNumber(b.k1in));
-      AddKeyItem(t.items, d.fringeExitKey, CommentNumber(b.k1ex));
+      AddKeyItem(t.items, d.fringeEntranceKey, CommentNumber(d, b.k1in));
+      AddKeyItem(t.items, d.fringeExitKey, CommentNumber(d, b.k1ex));
       return;
     }
-    const std::string both = "k1in=" + CommentNumber(b.k1in) + ", k1ex=" + CommentNumber(b.k1ex);
+    const std::string both = "k1in=" + CommentNumber(d, b.k1in) + ", k1ex=" + CommentNumber(d, b.k1ex);
     if (!d.fringeEntranceKey.empty()) {  // one integral for both ends: their mean
-      AddKeyItem(t.items, d.fringeEntranceKey, CommentNumber((b.k1in + b.k1ex) / 2.0));
+      AddKeyItem(t.items, d.fringeEntranceKey, CommentNumber(d, (b.k1in + b.k1ex) / 2.0));
       t.comments.push_back("fint is average k1in/ex: " + both);
     } else {
       t.comments.push_back("fringe field parameters not included: " + both);
     }
   } else if (b.k1in != 0.0) {
     if (!d.fringeBothKey.empty()) {
-      AddKeyItem(t.items, d.fringeBothKey, CommentNumber(b.k1in));
+      AddKeyItem(t.items, d.fringeBothKey, CommentNumber(d, b.k1in));
     } else {
-      t.comments.push_back("fringe field parameter not included: k1=" + CommentNumber(b.k1in));
+      t.comments.push_back("fringe field parameter not included: k1=" + CommentNumber(d, b.k1in));
     }
   }
 }
@@ -93,25 +92,24 @@ void AddBendItems(const Element& e, const Dialect& d, ElementText& t) {
   const BendView b = ViewBend(e);
   const bool own = d.format == LatticeFormat::kZan;
   AddKeyItem(t.items, d.angleKey, AngleValue(b.angle, b.angleExpr, d));
-  AddKeyItem(t.items, d.gradientKey, ExpressionOr(b.kExpr, b.k, 9, 6));
+  AddKeyItem(t.items, d.gradientKey, ExpressionOr(d, b.kExpr, b.k, 9, 6));
   AddKeyItem(t.items, d.edge1Key, AngleValue(b.edge1, b.edge1Expr, d));
   AddKeyItem(t.items, d.edge2Key, AngleValue(b.edge2, b.edge2Expr, d));
   if (b.combined && b.m != 0.0) {
     if (d.combinedSextupoleKey.empty()) {
-      t.comments.push_back("sextupole component not included: k2=" + CommentNumber(b.m));
+      t.comments.push_back("sextupole component not included: k2=" + CommentNumber(d, b.m));
     } else {
-      AddKeyItem(t.items, d.combinedSextupoleKey,
-                 FormatGeneral(b.m * d.combinedSextupoleFactor, 8));
+      AddKeyItem(t.items, d.combinedSextupoleKey, GeneralNumber(d, b.m * d.combinedSextupoleFactor, 8));
       if (own) AddItem(t.items, "N = ", std::to_string(b.slices));
     }
   }
   if (b.gap != 0.0) {
-    AddKeyItem(t.items, d.gapKey, FormatFixed(b.gap * d.gapFactor, 9, d.gapDecimals));
+    AddKeyItem(t.items, d.gapKey, FixedNumber(d, b.gap * d.gapFactor, 9, kOwnGapDecimals));
     AddFringeItems(b, d, t);
     const bool secondIntegrals = own ? (b.k2in != 0.0 || b.k2ex != 0.0) : b.k2in != 0.0;
     if (!b.combined && secondIntegrals) {
-      AddItem(t.items, "K2IN = ", CommentNumber(b.k2in));
-      AddItem(t.items, "K2EX = ", CommentNumber(b.k2ex));
+      AddItem(t.items, "K2IN = ", CommentNumber(d, b.k2in));
+      AddItem(t.items, "K2EX = ", CommentNumber(d, b.k2ex));
     }
   }
   if (d.format == LatticeFormat::kTracy2) t.items += ", n=nbend, method=meth";
@@ -134,7 +132,7 @@ void AddMultipoleItems(const Element& e, const Dialect& d, ElementText& t) {
     return;
   }
   const int n = std::max(mp.order, 1);
-  auto number = [](double v) { return FormatAuto(v, 10, 4); };
+  auto number = [&d](double v) { return AutoNumber(d, v, 10, 4); };
   const std::string knl = number(Factorial(n - 1) * mp.bnl);
   switch (d.format) {
     case LatticeFormat::kTracy2:
@@ -156,19 +154,19 @@ void AddMultipoleItems(const Element& e, const Dialect& d, ElementText& t) {
 }
 
 // The kinds the target code has no element for: a drift of the same length, or a marker.
-ElementText Placeholder(const Element& e) {
-  if (e.length != 0.0) return {"drift", LengthItem(e), {}};
+ElementText Placeholder(const Element& e, const Dialect& d) {
+  if (e.length != 0.0) return {"drift", LengthItem(e, d), {}};
   return {"marker", "", {}};
 }
 
 }  // namespace
 
 ElementText DescribeElement(const Element& e, const Dialect& d) {
-  if (!HasCounterpart(d.format, e.kind)) return Placeholder(e);
+  if (!HasCounterpart(d.format, e.kind)) return Placeholder(e, d);
   const bool own = d.format == LatticeFormat::kZan;
   const bool tracy = d.format == LatticeFormat::kTracy2;
   if (e.kind == kMultipole && !own && e.multipole.order > kMaxExportedMultipoleOrder) {
-    ElementText t = Placeholder(e);
+    ElementText t = Placeholder(e, d);
     t.comments.push_back("multipole of order " + std::to_string(e.multipole.order) +
                          " not included");
     return t;
@@ -176,31 +174,31 @@ ElementText DescribeElement(const Element& e, const Dialect& d) {
   ElementText t{std::string(TypeName(d.format, e.kind)), "", {}};
   switch (e.kind) {
     case kDrift:
-      t.items = LengthItem(e);
+      t.items = LengthItem(e, d);
       break;
     case kQuadrupole:
-      t.items = LengthItem(e);
-      AddKeyItem(t.items, d.quadrupoleKey, ExpressionOr(e.quad.kExpr, e.quad.k, 9, 6));
+      t.items = LengthItem(e, d);
+      AddKeyItem(t.items, d.quadrupoleKey, ExpressionOr(d, e.quad.kExpr, e.quad.k, 9, 6));
       if (tracy) t.items += ", n=nquad, method=meth";
       break;
     case kBending:
     case kCombined:
-      t.items = LengthItem(e);
+      t.items = LengthItem(e, d);
       AddBendItems(e, d, t);
       break;
     case kSextupole:
-      t.items = LengthItem(e);
-      AddKeyItem(t.items, d.sextupoleKey, FormatFixed(e.sext.k * d.sextupoleFactor, 9, 6));
+      t.items = LengthItem(e, d);
+      AddKeyItem(t.items, d.sextupoleKey, FixedNumber(d, e.sext.k * d.sextupoleFactor, 9, 6));
       if (own || tracy) AddItem(t.items, "N = ", std::to_string(e.sext.slices));
       if (tracy) t.items += ", method=meth";
       break;
     case kSolenoid:
-      t.items = LengthItem(e);
+      t.items = LengthItem(e, d);
       AddItem(t.items, " K = ", FormatFixed(e.solenoid.ks, 9, 6));
       break;
     case kUndulator: {
       const UndulatorParams& u = e.undulator;
-      t.items = LengthItem(e);
+      t.items = LengthItem(e, d);
       AddItem(t.items, "Lamb = ", FormatFixed(u.period, 8, 6));
       AddItem(t.items, "Bmax = ", FormatFixed(u.bmax, 8, 6));
       AddItem(t.items, "F1 = ", FormatFixed(u.f1, 8, 6));
@@ -210,13 +208,13 @@ ElementText DescribeElement(const Element& e, const Dialect& d) {
       break;
     }
     case kSeptum:
-      t.items = LengthItem(e);
+      t.items = LengthItem(e, d);
       AddItem(t.items, "Angle = ", FormatFixed(e.septum.angle / kDegree, 8, 5));
       AddItem(t.items, "Dist = ", FormatFixed(e.septum.dist, 5, 2));
       AddItem(t.items, "Thick = ", FormatFixed(e.septum.thick, 5, 2));
       break;
     case kKicker:
-      t.items = LengthItem(e);
+      t.items = LengthItem(e, d);
       AddItem(t.items, "N = ", std::to_string(e.kicker.order));
       AddItem(t.items, " K = ", FormatFixed(e.kicker.kick * 1000.0, 8, 3));
       AddItem(t.items, " X = ", FormatFixed(e.kicker.x * 1000.0, 8, 3));

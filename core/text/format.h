@@ -23,8 +23,20 @@ std::string FormatGeneral(double x, int precision);
 // 6 significant digits; values with |x| <= 1e-20 stay fixed.
 std::string FormatAuto(double x, int precision, int decimals);
 
-// Exponent form "d.ddddE+XX": `significant` digits, at least `exponentDigits` exponent digits.
+// Exponent form "d.ddddE+XX": `significant` digits (at most 100), at least `exponentDigits`
+// exponent digits.
 std::string FormatExponent(double x, int significant, int exponentDigits);
+
+// The shortest text that reads back as the same double ("0.0494172857", "1e-05", "2"), as
+// std::to_chars writes it; "0" for either zero; "INF", "-INF" and "NAN" as in the other forms.
+std::string FormatShortest(double x);
+
+// The same texts appended to `out`: for writers of large files, without a string per number.
+void AppendFixed(std::string& out, double x, int precision, int decimals);
+void AppendGeneral(std::string& out, double x, int precision);
+void AppendAuto(std::string& out, double x, int precision, int decimals);
+void AppendExponent(std::string& out, double x, int significant, int exponentDigits);
+void AppendShortest(std::string& out, double x);
 
 // Removes leading and trailing blanks (spaces only).
 std::string TrimSpaces(std::string_view text);

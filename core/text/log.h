@@ -25,6 +25,12 @@ class CollectingLogSink : public LogSink {
   std::vector<std::string> lines;
 };
 
+// Drops every line; for trace lines nobody reads (e.g. the knob accessors inside an iteration).
+class DiscardLogSink : public LogSink {
+ public:
+  void AddLine(const std::string&) override {}
+};
+
 // The prefix of a level: " ERROR ", " WARNING ", nothing for bare, three blanks otherwise.
 std::string_view LogPrefix(int level);
 

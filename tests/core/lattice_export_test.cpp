@@ -97,21 +97,21 @@ TEST(Export, GlobalSectionAndDtorPerFormat) {
   };
   const Case cases[] = {
       {kTracy,
-       {"{ring.zan}", "", "{zan to tracy-2 export}", "", "define lattice;", "energy = 3.000000;",
+       {"{ring.zan}", "", "{zan to tracy-2 export}", "", "define lattice;", "energy = 3;",
         "dp = 1.0d-10;  codeps = 1.0d-6;  dk = 1.0d-6;", "meth   = 0; nbend = 1; nquad = 1;", "",
         "{" + varHeading + "}", "", "kq  = 1.5;", ""}},
       {kElegant,
        {"!ring.zan", "", "!zan to elegant export", "", "!" + varHeading, "", "kq  = 1.5",
-        "dtor = 0.01745329", ""}},
+        "dtor = 0.017453292519943295", ""}},
       {kMadX,
-       {"!ring.zan", "!", "!zan to mad-x export", "!", "energy = 3.000000;",
+       {"!ring.zan", "!", "!zan to mad-x export", "!", "energy = 3;",
         "!check integration method and kicks per element!", "pi = 4.0*atan(1.0);",
-        "c0 = 2.99792458e8;", "!", "!" + varHeading, "!", "kq  = 1.5;", "dtor = 0.01745329;",
+        "c0 = 2.99792458e8;", "!", "!" + varHeading, "!", "kq  = 1.5;", "dtor = 0.017453292519943295;",
         "!"}},
       {kBmad,
        {"!ring.zan", "", "!zan to bmad export", "", "parameter[particle] = electron",
-        "parameter[e_tot] = 3.00000e+09", "", "!" + varHeading, "", "kq  = 1.5",
-        "dtor = 0.01745329", ""}},
+        "parameter[e_tot] = 3e+09", "", "!" + varHeading, "", "kq  = 1.5",
+        "dtor = 0.017453292519943295", ""}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> lines = FileLines(m, c.format);
@@ -218,40 +218,40 @@ Element Quadrupole() {
   return e;
 }
 
-const std::string kSbend10 = "e : sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, ";
+const std::string kSbend10 = "e : sbend, l = 1, angle = 0.17453292519943295, k1 = 0, ";
 
 const ElementCase kElementCases[] = {
     // Sextupole: m = B''/(2 B rho) becomes the target's k2 = B''/(B rho).
-    {"SextupoleMadX", kMadX, Sextupole, {"e : sextupole, l = 0.200000, k2 = 20.000000;"}},
-    {"SextupoleElegant", kElegant, Sextupole, {"e : ksext, l = 0.200000, k2 = 20.000000"}},
-    {"SextupoleBmad", kBmad, Sextupole, {"e : sextupole, l = 0.200000, k2 = 20.000000"}},
+    {"SextupoleMadX", kMadX, Sextupole, {"e : sextupole, l = 0.2, k2 = 20;"}},
+    {"SextupoleElegant", kElegant, Sextupole, {"e : ksext, l = 0.2, k2 = 20"}},
+    {"SextupoleBmad", kBmad, Sextupole, {"e : sextupole, l = 0.2, k2 = 20"}},
     {"SextupoleTracy", kTracy, Sextupole,
-     {"e : sextupole, l = 0.200000, k = 10.000000, n = 4, method=meth;"}},
+     {"e : sextupole, l = 0.2, k = 10, n = 4, method=meth;"}},
     {"QuadrupoleTracy", kTracy, Quadrupole,
-     {"e : quadrupole, l = 0.200000, k = 1.700000, n=nquad, method=meth;"}},
-    {"QuadrupoleMadX", kMadX, Quadrupole, {"e : quadrupole, l = 0.200000, k1 = 1.700000;"}},
+     {"e : quadrupole, l = 0.2, k = 1.7, n=nquad, method=meth;"}},
+    {"QuadrupoleMadX", kMadX, Quadrupole, {"e : quadrupole, l = 0.2, k1 = 1.7;"}},
     // Thin multipoles: (n-1)! BnL as the n-th coefficient.
     {"OctupoleOrder3MadX", kMadX, [] { return MultipoleOf(3, 2.0); },
-     {"e : multipole, knl={0,0,4.0000};"}},
+     {"e : multipole, knl={0,0,4};"}},
     {"OctupoleOrder4MadX", kMadX, [] { return MultipoleOf(4, -141.6476); },
-     {"e : multipole, knl={0,0,0,-849.8856};"}},
+     {"e : multipole, knl={0,0,0,-849.8856000000001};"}},
     {"QuadrupoleMultipoleMadX", kMadX, [] { return MultipoleOf(2, 0.5); },
-     {"e : multipole, knl={0,0.5000};"}},
+     {"e : multipole, knl={0,0.5};"}},
     // Order 1 (and 0) kick like a dipole in ZAN: the first coefficient.
     {"DipoleMultipoleMadX", kMadX, [] { return MultipoleOf(1, 0.001); },
-     {"e : multipole, knl={0.0010};"}},
+     {"e : multipole, knl={0.001};"}},
     {"StrongMultipoleMadX", kMadX, [] { return MultipoleOf(5, 2.0e6); },
-     {"e : multipole, knl={0,0,0,0,4.80000e+07};"}},
+     {"e : multipole, knl={0,0,0,0,4.8e+07};"}},
     {"MultipoleElegant", kElegant, [] { return MultipoleOf(3, 2.0); },
-     {"e : mult, l = 0.0, knl = 4.0000, order=2"}},
+     {"e : mult, l = 0.0, knl = 4, order=2"}},
     {"MultipoleBmad", kBmad, [] { return MultipoleOf(3, 2.0); },
-     {"e : multipole, l= 0.0, k2l = 4.0000"}},
+     {"e : multipole, l= 0.0, k2l = 4"}},
     {"MultipoleTracy", kTracy, [] { return MultipoleOf(3, 2.0); },
-     {"e : multipole, l = 0.0, hom = (3,2.0000,0);"}},
+     {"e : multipole, l = 0.0, hom = (3,2,0);"}},
     {"MultipoleOfAbsurdOrder", kMadX, [] { return MultipoleOf(1000000000, 1.0); },
      {"e : marker;", "!multipole of order 1000000000 not included"}},
     // Kinds without counterpart: a drift of their length, or a marker.
-    {"SolenoidMadX", kMadX, [] { return Make(kSolenoid, 0.5); }, {"e : drift, l = 0.500000;"}},
+    {"SolenoidMadX", kMadX, [] { return Make(kSolenoid, 0.5); }, {"e : drift, l = 0.5;"}},
     {"KickerWithLengthExpression", kBmad,
      [] {
        Element e = Make(kKicker, 0.3);
@@ -259,7 +259,7 @@ const ElementCase kElementCases[] = {
        return e;
      },
      {"e : drift, l = lk"}},
-    {"UndulatorTracy", kTracy, [] { return Make(kUndulator, 2.0); }, {"e : drift, l = 2.000000;"}},
+    {"UndulatorTracy", kTracy, [] { return Make(kUndulator, 2.0); }, {"e : drift, l = 2;"}},
     {"PhotonBeamMadX", kMadX, [] { return Make(kPhotonBeam); }, {"e : marker;"}},
     {"OpticsMarkerElegant", kElegant, [] { return Make(kOpticsMarker); }, {"e : marker"}},
     {"ZeroLengthSeptumBmad", kBmad, [] { return Make(kSeptum); }, {"e : marker"}},
@@ -277,8 +277,7 @@ const ElementCase kElementCases[] = {
        e.bend.angleExpr = MakeExpr("2*PHI");
        return e;
      },
-     {"e : sbend, l = 1.000000, angle = (2*phi)*dtor, k1 = 0.000000, e1 = 0.00000000, "
-      "e2 = 0.00000000;"}},
+     {"e : sbend, l = 1, angle = (2*phi)*dtor, k1 = 0, e1 = 0, e2 = 0;"}},
     {"BendTracyKeepsDegrees", kTracy,
      [] {
        Element e = Make(kBending, 1.0);
@@ -286,45 +285,42 @@ const ElementCase kElementCases[] = {
        e.bend.angleExpr = MakeExpr("2*PHI");
        return e;
      },
-     {"e : bending, l = 1.000000, t = 2*phi, k = 0.000000, t1 = 0.000000, t2 = 0.000000, "
-      "n=nbend, method=meth;"}},
+     {"e : bending, l = 1, t = 2*phi, k = 0, t1 = 0, t2 = 0, n=nbend, method=meth;"}},
     // Fringe fields: the half gap in metres; one or two integrals as the code takes them.
     {"EqualFringeIntegralsMadX", kMadX, [] { return BendWithGap(0.5, 0.5); },
-     {kSbend10 + "e1 = 0.00000000, e2 = 0.00000000, hgap = 0.0150000, fint = 0.5000;"}},
+     {kSbend10 + "e1 = 0, e2 = 0, hgap = 0.015, fint = 0.5;"}},
     {"EqualFringeIntegralsTracy", kTracy, [] { return BendWithGap(0.5, 0.5); },
-     {"e : bending, l = 1.000000, t = 10.000000, k = 0.000000, t1 = 0.000000, t2 = 0.000000, "
-      "gap = 0.0300000, n=nbend, method=meth;",
-      "{fringe field parameter not included: k1=0.5000}"}},
+     {"e : bending, l = 1, t = 10, k = 0, t1 = 0, t2 = 0, gap = 0.03, n=nbend, "
+      "method=meth;",
+      "{fringe field parameter not included: k1=0.5}"}},
     {"UnequalFringeIntegralsElegant", kElegant, [] { return BendWithGap(0.5, 0.4); },
-     {"e : csbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.00000000, "
-      "e2 = 0.00000000, hgap = 0.0150000, fint = 0.4500",
-      "!fint is average k1in/ex: k1in=0.5000, k1ex=0.4000"}},
+     {"e : csbend, l = 1, angle = 0.17453292519943295, k1 = 0, e1 = 0, e2 = 0, "
+      "hgap = 0.015, fint = 0.45",
+      "!fint is average k1in/ex: k1in=0.5, k1ex=0.4"}},
     {"SecondFringeIntegralsBmad", kBmad,
      [] {
        Element e = BendWithGap(0.5, 0.5);
        e.bend.k2in = 0.1;
        return e;
      },
-     {"e : sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.00000000, "
-      "e2 = 0.00000000, hgap = 0.0150000, fint = 0.5000, k2in = 0.1000, k2ex = 0.0000"}},
+     {"e : sbend, l = 1, angle = 0.17453292519943295, k1 = 0, e1 = 0, e2 = 0, "
+      "hgap = 0.015, fint = 0.5, k2in = 0.1, k2ex = 0"}},
     {"OnlyExitSecondIntegralIsNotWrittenMadX", kMadX,
      [] {
        Element e = BendWithGap(0.0, 0.0);
        e.bend.k2ex = 0.1;
        return e;
      },
-     {kSbend10 + "e1 = 0.00000000, e2 = 0.00000000, hgap = 0.0150000;"}},
+     {kSbend10 + "e1 = 0, e2 = 0, hgap = 0.015;"}},
     // Combined function: sextupole component as k2 = 2m, slices not written.
     {"CombinedMadX", kMadX, [] { return Combined(3.5); },
-     {"e : sbend, l = 0.500000, angle = 0.03490659, k1 = -0.800000, e1 = 0.00000000, "
-      "e2 = 0.00000000, k2 = 7;"}},
+     {"e : sbend, l = 0.5, angle = 0.03490658503988659, k1 = -0.8, e1 = 0, e2 = 0, "
+      "k2 = 7;"}},
     {"CombinedTracy", kTracy, [] { return Combined(3.5); },
-     {"e : bending, l = 0.500000, t = 2.000000, k = -0.800000, t1 = 0.000000, t2 = 0.000000, "
-      "n=nbend, method=meth;",
-      "{sextupole component not included: k2=3.5000}"}},
+     {"e : bending, l = 0.5, t = 2, k = -0.8, t1 = 0, t2 = 0, n=nbend, method=meth;",
+      "{sextupole component not included: k2=3.5}"}},
     {"CombinedWithoutSextupoleElegant", kElegant, [] { return Combined(0.0); },
-     {"e : csbend, l = 0.500000, angle = 0.03490659, k1 = -0.800000, e1 = 0.00000000, "
-      "e2 = 0.00000000"}},
+     {"e : csbend, l = 0.5, angle = 0.03490658503988659, k1 = -0.8, e1 = 0, e2 = 0"}},
     // An asymmetric bend is followed by its mirrored copy.
     {"AsymmetricCombinedMadX", kMadX,
      [] {
@@ -338,18 +334,17 @@ const ElementCase kElementCases[] = {
        e.combined.edge2Expr = MakeExpr("PHI/10");
        return e;
      },
-     {kSbend10 + "e1 = 0.00000000, e2 = (phi/10)*dtor, hgap = 0.0150000, fint = 0.6000, "
-                 "fintx = 0.5000;",
-      "i_e: sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = (phi/10)*dtor, "
-      "e2 = 0.00000000, hgap = 0.0150000, fint = 0.5000, fintx = 0.6000;"}},
+     {kSbend10 + "e1 = 0, e2 = (phi/10)*dtor, hgap = 0.015, fint = 0.6, fintx = 0.5;",
+      "i_e: sbend, l = 1, angle = 0.17453292519943295, k1 = 0, e1 = (phi/10)*dtor, "
+      "e2 = 0, hgap = 0.015, fint = 0.5, fintx = 0.6;"}},
     {"AsymmetricBendElegantHasNoCopy", kElegant,
      [] {
        Element e = BendWithGap(0.0, 0.0);
        e.bend.edge1 = 5.0 * kDegree;
        return e;
      },
-     {"e : csbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.08726646, "
-      "e2 = 0.00000000, hgap = 0.0150000"}},
+     {"e : csbend, l = 1, angle = 0.17453292519943295, k1 = 0, "
+      "e1 = 0.08726646259971647, e2 = 0, hgap = 0.015"}},
 };
 
 void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.name; }
@@ -380,15 +375,15 @@ LatticeModel InvertedUseOfAnAsymmetricBend() {
 TEST(ExportInversion, MadXWritesMirroredBendAndReversedSegments) {
   std::vector<std::string> traces;
   const std::vector<std::string> lines = FileLines(InvertedUseOfAnAsymmetricBend(), kMadX, &traces);
-  // The bend lines are 93 characters with the statement end: wrapped after the last comma
+  // The bend lines are 88 characters with the statement end: wrapped after the last comma
   // within 79 - 3 columns.
   const std::vector<std::string> elements = {
-      "d : drift, l = 0.500000;",
+      "d : drift, l = 0.5;",
       "!",
-      "b : sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000, e1 = 0.08726646,",
-      "    e2 = 0.00000000;",
-      "i_b: sbend, l = 1.000000, angle = 0.17453293, k1 = 0.000000,",
-      "    e1 = 0.00000000, e2 = 0.08726646;",
+      "b : sbend, l = 1, angle = 0.17453292519943295, k1 = 0,",
+      "    e1 = 0.08726646259971647, e2 = 0;",
+      "i_b: sbend, l = 1, angle = 0.17453292519943295, k1 = 0, e1 = 0,",
+      "    e2 = 0.08726646259971647;",
   };
   const std::vector<std::string> segments = {
       "arc  : line=(d, b, d);",
@@ -433,10 +428,10 @@ TEST(ExportInversion, SegmentLinesPerFormat) {
     EXPECT_EQ(Section(lines, "table of segments", c.format), c.segments);
     EXPECT_EQ(traces.empty(), c.format == kElegant);
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         c.format == kTracy ? "i_b: bending, l = 1.000000, t = 10.000000, k = "
-                                              "0.000000, t1 = 0.000000,"
-                                            : "i_b: sbend, l = 1.000000, angle = 0.17453293, k1 = "
-                                              "0.000000,"),
+                         c.format == kTracy ? "i_b: bending, l = 1, t = 10, k = 0, t1 = 0, t2 = 5, "
+                                              "n=nbend, method=meth;"
+                                            : "i_b: sbend, l = 1, angle = 0.17453292519943295, k1 = 0, "
+                                              "e1 = 0,"),
               c.format == kElegant ? 0 : 1);
   }
 }

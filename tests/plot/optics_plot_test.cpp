@@ -128,8 +128,7 @@ std::unique_ptr<PlottedLattice> PlotLatticeFile(const fs::path& file, std::optio
   p->curves = SampleOpticsCurves(p->session.table, p->model, false, sampling);
   p->view.sMin = sampling.sMin;
   p->view.sMax = sampling.sMax;
-  p->view.scales = AutoOpticsScales(p->session.table);
-  IncludeSampledCurves(p->view.scales, p->curves);
+  p->view.scales = AutoPlotScales(p->session.table, p->curves);
   p->view.startPosition = p->session.startPosition;
   p->view.selectedPosition = p->model.LatticeCount();
   const OpticsPlotContent content{p->model, p->session.table, p->curves, {}};
@@ -501,6 +500,34 @@ TEST_P(SharedLatticePlot, CurvesAndStripAgreeWithTheReferenceOptics) {
   size_t withLength = 0;
   for (size_t j = 1; j < ref.size(); ++j) withLength += ref[j].s - ref[j - 1].s > 1e-9 ? 1 : 0;
   EXPECT_EQ(StripBoxes(p->drawn, g, kStripBoxHeight).size(), withLength);
+}
+
+// In a gradient bend that focuses horizontally the dispersion has its peak inside the bend,
+// above its values at both ends. A scale from the rows alone cut the curve at the top of the
+// frame; the scale of a drawing takes the sampled points too, so the peak stays inside.
+TEST(OpticsPlot, AutoScaleOfADrawingKeepsTheDispersionPeakInsideABendUncut) {
+  const fs::path lattice = fs::temp_directory_path() / "zan_plot_gradient_bend.zan";
+  {
+    std::ofstream f(lattice);
+    f << "Energy = 3.0;\nD1 : Drift, L = 0.5;\nQD : Quadrupole, L = 0.3, K = -3.0;\n"
+         "B : Bending, L = 2.0, T = 8.6, K = 0.6;\nCELL : B, D1, QD, D1;\n";
+  }
+  const auto p = PlotLatticeFile(lattice);
+  fs::remove(lattice);
+  ASSERT_NE(p, nullptr);
+  const OpticsPlotScales rowsOnly = AutoOpticsScales(p->session.table);
+  const double sampledPeak = Largest(p->Column0(), &SamplePoint::etax);
+  ASSERT_GT(sampledPeak, rowsOnly.dispersionMax * 1.01) << "the cell no longer shows the case";
+  EXPECT_DOUBLE_EQ(AutoPlotScales(p->session.table, p->curves).dispersionMax, sampledPeak);
+  EXPECT_GE(AutoPlotScales(p->session.table, p->curves).betaMax, rowsOnly.betaMax);
+
+  // The curve is drawn whole, its peak on the top row of the curve area, not above it.
+  const PixelSpan dx = SpanOf(p->drawn, OpticsColourSet(0).dispersionX);
+  EXPECT_EQ(dx.top, p->geometry.RightAxisPixelY(sampledPeak));
+  EXPECT_GE(dx.top, p->geometry.curveArea.top);
+  EXPECT_EQ(std::count_if(p->drawn.polylines.begin(), p->drawn.polylines.end(),
+                          [](const DrawnPolyline& l) { return l.pen.colour == OpticsColourSet(0).dispersionX; }),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lattices, SharedLatticePlot,

@@ -1,0 +1,86 @@
+// One redraw of the optics window on a ring of 10,000 positions, as a knob drag causes it:
+// the strength changes, OpticsRun, FineSampling of the visible range at one step per pixel,
+// the automatic scales and the whole plot drawn onto a recording canvas. A slider drag
+// redraws at 30 frames per second when this stays below 33 ms.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/bench_lattices.h"
+#include "optics/optics_run.h"
+#include "optics/optics_view.h"
+#include "plot/optics_plot.h"
+#include "plot/recording_canvas.h"
+
+namespace zan {
+namespace {
+
+constexpr int kPlotWidth = 1200;
+constexpr int kPlotHeight = 600;
+
+void BM_OpticsWindowRedraw(benchmark::State& state) {
+  LatticeModel model = TenThousandPositionRing();
+  if (model.LatticeCount() != kMaxLatticeEntries) state.SkipWithError("ring did not expand");
+  OpticsSession session;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartPeriodic);
+  OpticsRun(session, model, 0);
+  OpticsView view = FullOpticsView(LatticeLength(model));
+  for (int z = 0; z < state.range(0); ++z) ApplyViewButton(view, ViewButton::kZoomIn);
+  Element& qf = model.latticeElements[static_cast<size_t>(ElementIndex(model.latticeElements, "QF"))];
+  const double k0 = qf.quad.k;
+  RecordingCanvas canvas;
+  CurveSampler sampler;
+  size_t ops = 0;
+  int step = 0;
+  for (auto _ : state) {
+    qf.quad.k = k0 * (1.0 + 1e-4 * (++step % 10));  // the knob moves
+    OpticsRun(session, model, session.startPosition);
+    const std::vector<ColumnCurves> curves =
+        sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
+    OpticsPlotView plot;
+    plot.sMin = view.Min();
+    plot.sMax = view.Max();
+    plot.scales = AutoPlotScales(session.table, curves);
+    plot.selectedPosition = model.LatticeCount();
+    canvas.Clear();
+    DrawOpticsPlot(canvas, OpticsPlotFrame{kPlotWidth, kPlotHeight, 1, false, true}, plot,
+                   {model, session.table, curves, {}});
+    ops = canvas.Ops().size();
+  }
+  if (!session.table.summaries[0].solved) state.SkipWithError("no periodic solution");
+  state.counters["columns"] = DisplayedColumns(session.table);
+  state.counters["drawOps"] = static_cast<double>(ops);
+}
+// Zoom 0: the whole ring in view; zoom 10: 2.8 % of it.
+BENCHMARK(BM_OpticsWindowRedraw)->Arg(0)->Arg(10)->ArgName("zoom")->Unit(benchmark::kMillisecond);
+
+// The parts of one redraw at zoom 0, apart: sampling of all three columns (as after a change
+// of the view), and the drawing.
+void BM_OpticsWindowRedrawParts(benchmark::State& state) {
+  LatticeModel model = TenThousandPositionRing();
+  OpticsSession session;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartPeriodic);
+  for (int run = 0; run < kOpticsColumns; ++run) OpticsRun(session, model, 0);
+  const OpticsView view = FullOpticsView(LatticeLength(model));
+  std::vector<ColumnCurves> curves = SampleOpticsCurves(session.table, model, false, ViewSampling(view, kPlotWidth));
+  OpticsPlotView plot;
+  plot.sMin = view.Min();
+  plot.sMax = view.Max();
+  plot.scales = AutoPlotScales(session.table, curves);
+  RecordingCanvas canvas;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      curves = SampleOpticsCurves(session.table, model, false, ViewSampling(view, kPlotWidth));
+    } else {
+      canvas.Clear();
+      DrawOpticsPlot(canvas, OpticsPlotFrame{kPlotWidth, kPlotHeight, 1, false, true}, plot,
+                     {model, session.table, curves, {}});
+    }
+  }
+}
+BENCHMARK(BM_OpticsWindowRedrawParts)->Arg(0)->Arg(1)->ArgName("draw")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zan

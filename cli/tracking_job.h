@@ -1,0 +1,42 @@
+// What `zan track` and `zan adts` share: the lattice read and expanded, its periodic solution at
+// dp/p = 0 as the start values, and a tracking set-up at the chosen momentum, track point and
+// apertures.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/zan_cli.h"
+#include "core/workspace.h"
+#include "tracking/tracking_setup.h"
+
+namespace zan::cli {
+
+struct TrackingJob {
+  std::string latticeFile;
+  std::string segment;
+  double dppPercent = 0.0;
+  double trackPoint = 0.0;  // [m], clamped to one period
+  bool elementApertures = true;  // off when --aperture gives global apertures
+  double aperxMm = 50.0, aperyMm = 50.0;
+  int threads = 0;
+};
+
+std::vector<OptionSpec> TrackingJobOptions();
+std::string TrackingJobUsage();
+
+// Reads the shared options; on a bad value returns nothing and sets `error`.
+std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string& error);
+
+// A number option, or `fallback` when absent; a bad value sets `error`.
+double NumberOr(const ParsedArgs& args, const std::string& name, double fallback, std::string& error);
+
+// Loads the lattice and opens the set-up; nothing (message on io.err) when the lattice cannot be
+// read or has no stable periodic solution at dp/p = 0. A failed closed orbit at the job's
+// momentum is reported on io.err with the window's warning, and tracking goes on.
+std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
+                                            const std::string& command, Streams io);
+
+}  // namespace zan::cli

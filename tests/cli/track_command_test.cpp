@@ -1,0 +1,104 @@
+// zan track and zan adts as a user meets them: JSON shape, lost particles, the particle file,
+// the "_adts.txt" file, and wrong usage.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/zan_cli.h"
+#include "tests/cli/run_zan.h"
+#include "tests/core/temp_dir.h"
+
+namespace zan {
+namespace {
+
+using test::RunZanWords;
+using test::ZanRun;
+using testing::TempDir;
+
+struct RingFile {
+  TempDir dir;
+  std::string path = (dir / "ring.zan").string();
+  RingFile() { testing::WriteText(path, test::kFodoRing); }
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(TrackCommand, OneParticleJson) {
+  RingFile ring;
+  const ZanRun run = RunZanWords({"track", ring.path, "--x", "1", "--y", "0.5", "--turns", "256", "--json"});
+  ASSERT_EQ(run.code, cli::kExitOk) << run.err;
+  EXPECT_EQ(run.out.rfind("{\"lost\": false, \"turn_lost\": null, \"qx\": ", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\"lines\": [{\"plane\": \"x\", \"frequency\": "), std::string::npos);
+  EXPECT_NE(run.out.find("\"label\": \"Qx\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"label\": \"Qy\""), std::string::npos);
+  EXPECT_EQ(Count(run.out, "\n"), 1u);  // one object on one line, nothing else on stdout
+}
+
+TEST(TrackCommand, LostParticleHasNoTunes) {
+  RingFile ring;
+  const ZanRun run = RunZanWords({"track", ring.path, "--x", "60", "--json"});
+  ASSERT_EQ(run.code, cli::kExitOk) << run.err;
+  EXPECT_EQ(run.out, "{\"lost\": true, \"turn_lost\": 1, \"qx\": null, \"qy\": null, \"lines\": []}\n");
+}
+
+TEST(TrackCommand, ParticleFile) {
+  RingFile ring;
+  const std::string file = (ring.dir / "p.csv").string();
+  testing::WriteText(file, "x_mm,px_mrad,y_mm,py_mrad,dpp_percent\n1,0,0.5,0,0\n60,0,0,0,0\n0,0,-2,0,0.5\n");
+  const ZanRun run = RunZanWords({"track", ring.path, "--particles", file, "--turns", "100", "--threads", "2", "--json"});
+  ASSERT_EQ(run.code, cli::kExitOk) << run.err;
+  EXPECT_EQ(Count(run.out, "{\"lost\": false, \"turn_lost\": null"), 2u) << run.out;
+  EXPECT_EQ(Count(run.out, "{\"lost\": true, \"turn_lost\": 1,"), 1u) << run.out;
+  EXPECT_EQ(run.out.rfind("{\"particles\": [", 0), 0u);
+
+  testing::WriteText(file, "x,y\n1,2\n");
+  EXPECT_EQ(RunZanWords({"track", ring.path, "--particles", file}).code, cli::kExitUserError);
+  testing::WriteText(file, "x_mm,px_mrad,y_mm,py_mrad,dpp_percent\n1,0,abc,0,0\n");
+  const ZanRun bad = RunZanWords({"track", ring.path, "--particles", file});
+  EXPECT_EQ(bad.code, cli::kExitUserError);
+  EXPECT_NE(bad.err.find("line 2 needs five numbers"), std::string::npos) << bad.err;
+}
+
+TEST(TrackCommand, WrongUsage) {
+  RingFile ring;
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"track", ring.path, "--turns", "100"},
+        {"track", ring.path, "--turns", "4096"},
+        {"track", ring.path, "--aperture", "30"},
+        {"track", ring.path, "--x", "one"},
+        {"adts", ring.path, "--steps", "0"},
+        {"adts", ring.path, "--turns", "17"}}) {
+    EXPECT_EQ(RunZanWords(words).code, cli::kExitUsage) << words[2] << " " << words[3];
+  }
+  EXPECT_EQ(RunZanWords({"track", (ring.dir / "none.zan").string()}).code, cli::kExitUserError);
+}
+
+TEST(AdtsCommand, WritesTheTableAndJson) {
+  RingFile ring;
+  const std::string out = (ring.dir / "out").string();
+  const ZanRun run = RunZanWords({"adts", ring.path, "--steps", "5", "--turns", "64",
+                                  "--aperture", "5,5", "--out", out, "--json"});
+  ASSERT_EQ(run.code, cli::kExitOk) << run.err;
+  EXPECT_EQ(Count(run.out, "\"name\": \"Q"), 3u);
+  EXPECT_EQ(Count(run.out, "\"two_jx\""), 15u);
+  std::ifstream in(out + "/ring_adts.txt");
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string t = text.str();
+  EXPECT_EQ(t.rfind("# amplitude dependant tune shifts\n# betas at trackpoint and tunes:\n", 0), 0u);
+  EXPECT_NE(t.find("\n# X-amp [rad m]   Y-amp [rad m]   dQx              dQy\n# horizontal excitation\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("\n# coupled excitation   \n"), std::string::npos);
+  EXPECT_NE(t.find("\n# vertical excitation  \n"), std::string::npos);
+  EXPECT_EQ(Count(t, "\n"), 4u + 3u + 15u);
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,54 @@
+// One period of the lattice reduced to kick records: the linear transfer matrix from the
+// previous record, one thin nonlinear kick and an aperture, so that a turn is a few matrix-vector
+// products and kicks per period instead of a pass over every element.
+#pragma once
+
+#include <vector>
+
+#include "core/model/lattice_model.h"
+#include "numerics/matrix5.h"
+
+namespace zan {
+
+// Kick types: 0 none, 1 horizontal corrector (x' += k), 3 sextupole, n a multipole of order n
+// (2n-pole). Multipoles of order 1 and 3 share the corrector and the sextupole kick.
+inline constexpr int kKickNone = 0;
+inline constexpr int kKickCorrector = 1;
+inline constexpr int kKickSextupole = 3;
+
+struct KickRecord {
+  Matrix5 matrix = Matrix5::Identity();  // linear transfer from the previous record
+  int type = kKickNone;
+  double strength = 0.0;   // already divided by 1 + dp/p
+  double apertureX = 0.0;  // elliptical aperture half axes [m] of the element where it is made
+  double apertureY = 0.0;
+};
+
+// Where the linear acceptance is tightest: after these positions (1-based, 0 = none) extra
+// records test the limiting aperture [m] of the one plane.
+struct LimitingApertures {
+  int positionX = 0, positionY = 0;
+  double apertureX = 0.0, apertureY = 0.0;
+};
+
+struct KickSequence {
+  std::vector<KickRecord> records;
+  int trackPointIndex = -1;  // record at the track point; -1: the track point is the lattice start
+  int LastIndex() const { return static_cast<int>(records.size()) - 1; }
+};
+
+// A record of type 0 at the track point is made when it lies within this distance [m] of an
+// element end; strictly inside an element the element is split there.
+inline constexpr double kTrackPointMatch = 1e-6;
+// The aperture [m] of the unlimited plane of a limiting-aperture record.
+inline constexpr double kUnlimitedAperture = 10.0;
+
+// Walks positions 1..N of the model with every linear map at momentum deviation dpp (chromatic
+// matrices) and closes a record at every sextupole slice kick, combined-function slice kick,
+// multipole, horizontal corrector with |kick| > 1e-10, at the track point s_t, after the limiting
+// positions, and at the lattice end. Misalignments do not enter (the maps run with flags 0);
+// vertical correctors, kickers and septa are drifts.
+KickSequence BuildKickSequence(const LatticeModel& model, double trackPoint, double dpp,
+                               const LimitingApertures& limits);
+
+}  // namespace zan
