@@ -1,6 +1,7 @@
 // The sextupole design terms: EvaluateTerms as the optimiser calls it (10 sextupole families
 // and 2 octupoles on the hmba ring, every option on), and the one-time set-up ChromInit on a
-// ring of 10,000 positions.
+// ring of 10,000 positions; the optimiser's penalty evaluation (terms and chromaticity
+// correction) on the same design and a Powell run of at most 1,000 evaluations.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
 #include "nonlinear/chrom_model.h"
+#include "nonlinear/sextupole_optimizer.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {
@@ -69,6 +71,57 @@ void BM_EvaluateTermsHmbaTenFamilies(benchmark::State& state) {
   state.counters["kicks"] = static_cast<double>(chrom.kicks.size());
 }
 BENCHMARK(BM_EvaluateTermsHmbaTenFamilies)->Unit(benchmark::kMicrosecond);
+
+// The design with its chromaticity corrected by the first two families and the default weights;
+// false when the set-up fails.
+bool TenFamilyDesign(LatticeModel& model, ChromModel& chrom, SextupoleDesign& design) {
+  if (!HmbaWithTenFamilies(model)) return false;
+  MessageLog log;
+  ChromInit(chrom, model, AllOptions(), log, nullptr);
+  design.chroma = ChromaMatrix(chrom, 0, 1);
+  if (chrom.families.size() != 10 || !design.chroma) return false;
+  chrom.families[0].locked = chrom.families[1].locked = true;
+  return true;
+}
+
+void BM_PenaltyEvaluationHmbaTenFamilies(benchmark::State& state) {
+  LatticeModel model;
+  ChromModel chrom;
+  SextupoleDesign design;
+  if (!TenFamilyDesign(model, chrom, design)) {
+    state.SkipWithError("shared lattice hmba not found or unexpected design set-up");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(EvaluateDesign(chrom, model, design).penalty);
+}
+BENCHMARK(BM_PenaltyEvaluationHmbaTenFamilies)->Unit(benchmark::kMicrosecond);
+
+// A Powell run over the 8 free families from the file strengths, broken off after 1,000
+// evaluations (it converges after 930 with the default weights; the counter says how many).
+void BM_Powell1000EvaluationsHmbaTenFamilies(benchmark::State& state) {
+  LatticeModel model;
+  ChromModel chrom;
+  SextupoleDesign design;
+  if (!TenFamilyDesign(model, chrom, design)) {
+    state.SkipWithError("shared lattice hmba not found or unexpected design set-up");
+    return;
+  }
+  const ChromModel start = chrom;
+  long evaluations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    chrom = start;
+    state.ResumeTiming();
+    PowellControl control;
+    const OptimizerResult r = OptimizeSextupoles(chrom, model, design, 100.0, control,
+                                                 [&control](const OptimizerProgress& p) {
+                                                   if (p.evaluation == 1000) control.aborted = true;
+                                                 });
+    evaluations = r.evaluations;
+  }
+  state.counters["evaluations"] = static_cast<double>(evaluations);
+}
+BENCHMARK(BM_Powell1000EvaluationsHmbaTenFamilies)->Unit(benchmark::kMillisecond);
 
 // 1000 cells of 10 positions: two bends, two thick sextupoles of 4 slices, one octupole; the
 // sextupoles of every tenth cell are families of their own (200 families in all).

@@ -12,6 +12,7 @@ const std::vector<Command>& AllCommands() {
       MatchCommand(),
       PlotCommand(),
       RdtCommand(),
+      ChromaCommand(),
       TrackCommand(),
       AdtsCommand(),
       LgbCommand(),

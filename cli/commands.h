@@ -22,8 +22,9 @@ Command MatchCommand();
 // Pictures: plot.
 Command PlotCommand();
 
-// Nonlinear optics: rdt.
+// Nonlinear optics: rdt, chroma.
 Command RdtCommand();
+Command ChromaCommand();
 
 // Tracking: track, adts.
 Command TrackCommand();
