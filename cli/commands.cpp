@@ -11,6 +11,7 @@ const std::vector<Command>& AllCommands() {
       SaveCommand(),
       PlotCommand(),
       RdtCommand(),
+      OffmomentumCommand(),
   };
   return commands;
 }

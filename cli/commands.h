@@ -22,4 +22,7 @@ Command PlotCommand();
 // Nonlinear optics: rdt.
 Command RdtCommand();
 
+// Off-momentum optics: offmomentum.
+Command OffmomentumCommand();
+
 }  // namespace zan::cli
