@@ -3,6 +3,8 @@
 // computes them.
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <optional>
@@ -14,10 +16,12 @@
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
 #include "core/text/format.h"
-#include "optics/momentum_scan.h"
+#include "optics/momentum_text.h"
 
 namespace zan::cli {
 namespace {
+
+constexpr int kTuneMode = 1;  // the plot mode "QX,QY" of the text file
 
 std::string JsonNumber(double x) {
   if (!std::isfinite(x)) return "null";
@@ -143,6 +147,16 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
   if (!scan.reference.periodic) {
     io.err << "zan offmomentum: no periodic solution on momentum; the scan ran as a transfer line\n";
   }
+  if (const std::optional<std::string> dir = args.Value("--out")) {
+    const std::filesystem::path path = MomentumFileName(*dir, args.positional[0], kTuneMode, ".txt");
+    std::ofstream file(path, std::ios::binary);
+    file << MomentumText(scan, MomentumTargets{}, kTuneMode, order, MomentumTableUnits::kLikePlot);
+    if (!file.flush()) {
+      io.err << "could not write " << path.string() << "\n";
+      return kExitUserError;
+    }
+    io.err << "Data saved to text file " << path.string() << "\n";
+  }
   if (args.Has("--json")) {
     PrintJson(scan, order, io.out);
   } else {
@@ -156,7 +170,8 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
 Command OffmomentumCommand() {
   return {"offmomentum", "tunes, optics and lattice parameters against dp/p, with fits",
           "Usage: zan offmomentum LATTICE [--segment NAME] [--range PERCENT] [--steps N]\n"
-          "                               [--fit ORDER] [--threads N] [--no-sextupoles] [--json]\n\n"
+          "                               [--fit ORDER] [--threads N] [--no-sextupoles]\n"
+          "                               [--out DIR] [--json]\n\n"
           "Scans dp/p from -PERCENT to +PERCENT in 2 max(N div 2, 1) + 1 points, outward from\n"
           "dp/p = 0 on each side; at every point it finds the closed orbit (starting from the\n"
           "previous point's) and the periodic solution, and computes 18 quantities:\n"
@@ -171,6 +186,8 @@ Command OffmomentumCommand() {
           "  --fit ORDER      order of the least-squares polynomials, 0..12 (default 2)\n"
           "  --threads N      threads for the two sides of the scan (default: all cores)\n"
           "  --no-sextupoles  sextupole and multipole kicks off\n"
+          "  --out DIR        also write the tunes and their fit as LATTICE_momentum_1.txt\n"
+          "                   into DIR\n"
           "  --json           one JSON object: dpp (fractions), quantities {NAME: values in\n"
           "                   SI units (m, rad, eV, m rad, relative), null at failed points},\n"
           "                   fits {NAME: coefficients from order 0 up, in powers of dp/p as\n"
@@ -184,6 +201,7 @@ Command OffmomentumCommand() {
            {"--fit", true},
            {"--threads", true},
            {"--no-sextupoles", false},
+           {"--out", true},
            {"--json", false}},
           RunOffmomentum,
           1};

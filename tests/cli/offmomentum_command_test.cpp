@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/files/lattice_reader.h"
 #include "optics/momentum_scan.h"
 #include "tests/cli/run_zan.h"
+#include "tests/core/temp_dir.h"
 #include "tests/reference_json.h"
 
 namespace zan {
@@ -80,6 +82,21 @@ TEST(OffmomentumCommand, TableHasOneRowPerPointAndTheFits) {
   EXPECT_NE(run.out.find("\n   -3.000 "), std::string::npos);
   EXPECT_NE(run.out.find("\n    3.000 "), std::string::npos);
   EXPECT_NE(run.out.find("\nAmpX"), std::string::npos);
+}
+
+TEST(OffmomentumCommand, OutWritesTheTuneTextFile) {
+  testing::TempDir dir;
+  const ZanRun run = RunZanWords({"offmomentum", kExample.string(), "--steps", "2", "--out", dir.path().string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::ifstream in(dir.path() / "dba_ring_momentum_1.txt");
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first, "#  dp [%] QX,QY ");
+  EXPECT_EQ(second.substr(0, 7), "-3.000 ");
+  const ZanRun bad = RunZanWords({"offmomentum", kExample.string(), "--out", "/nonexistent/dir"});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("could not write /nonexistent/dir/dba_ring_momentum_1.txt"), std::string::npos);
 }
 
 TEST(OffmomentumCommand, BadOptionsAreUsageErrors) {
