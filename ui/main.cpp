@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "core/files/document.h"
 #include "core/workspace.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/message_boxes.h"
+#include "ui/momentum_window.h"
 #include "ui/tune_plot.h"
 #include "ui/zanmenu.h"
 
@@ -40,6 +42,12 @@ int main(int argc, char** argv) {
   zan::QtMessageBoxes boxes;
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
+  std::unique_ptr<zan::Tmomentum> momentum;
+  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum] {
+    momentum = std::make_unique<zan::Tmomentum>(workspace);
+    momentum->show();
+    momentum->StartScan();
+  });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {
