@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   zan::LatticeEditors editors(workspace, boxes, window.findChild<QComboBox*>(QStringLiteral("comboSeg")));
   editors.Install(window);
   std::unique_ptr<zan::Tmomentum> momentum;
-  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum] {
+  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot] {
     momentum = std::make_unique<zan::Tmomentum>(workspace);
+    momentum->SetTuneDiagram(&tunePlot);
     momentum->show();
     momentum->StartScan();
   });

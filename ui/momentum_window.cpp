@@ -194,8 +194,21 @@ void Tmomentum::ShowScan() {
   fit_->setEnabled(true);
   periodic_->setChecked(scan_.reference.periodic);
   SetTargetOrigins(targets_, scan_);
+  MarkTunes();
   FillFitTable();
   area_->update();
+}
+
+// The working point, then every valid point's ring tunes coloured by its dp/p over the range.
+void Tmomentum::MarkTunes() {
+  if (diagram_ == nullptr || !scan_.reference.periodic) return;
+  diagram_->SetWorkingPoint(scan_.reference.qx0, scan_.reference.qy0);
+  diagram_->ClearPoints();
+  for (size_t i = 0; i < scan_.values.size(); ++i) {
+    if (!scan_.valid[i]) continue;
+    diagram_->AddTunePoint(false, scan_.options.rangePercent, scan_.dppPercent[i],
+                           scan_.values[i][kMomQy], scan_.values[i][kMomQx]);
+  }
 }
 
 void Tmomentum::SetMode(int mode) {

@@ -9,6 +9,7 @@
 
 #include "core/workspace.h"
 #include "optics/momentum_targets.h"
+#include "optics/tune_diagram.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -27,6 +28,8 @@ class Tmomentum : public QWidget {
   explicit Tmomentum(Workspace& workspace, QWidget* parent = nullptr);
   ~Tmomentum() override;
 
+  // The tune diagram that shows the working point and the tunes of the scan (none: null).
+  void SetTuneDiagram(TuneDiagramInput* diagram) { diagram_ = diagram; }
   // Starts a scan with the fields' range and steps (Go); ignored while one runs.
   void StartScan();
   bool Scanning() const { return worker_.joinable() && !finished_; }
@@ -42,8 +45,10 @@ class Tmomentum : public QWidget {
   void ShowScan();
   void SetMode(int mode);
   void FillFitTable();
+  void MarkTunes();
 
   Workspace& workspace_;
+  TuneDiagramInput* diagram_ = nullptr;
   MomentumScan scan_;
   MomentumTargets targets_;
   int mode_ = 0;

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/files/lattice_reader.h"
@@ -19,11 +20,26 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kExample = fs::path(ZAN_SOURCE_DIR) / "examples" / "dba_ring.zan";
 
+// Records what the window puts on the tune diagram.
+struct RecordingDiagram : TuneDiagramInput {
+  void SetWorkingPoint(double qx, double qy) override { working = {qx, qy}; }
+  void ClearPoints() override { points.clear(); }
+  void AddTunePoint(bool, double a, double b, double qy, double qx) override {
+    points.push_back({b / a, qx, qy});
+  }
+  void SetChromaticCurve(double, double, double, double, double, double, double) override {}
+  void AddScanPoint(int, double, double) override {}
+  std::array<double, 2> working{};
+  std::vector<std::array<double, 3>> points;  // dp/range, qx, qy
+};
+
 TEST(MomentumWindow, GoScansTheExampleRingAndPlotsTheTunes) {
   Workspace workspace;
   ASSERT_TRUE(ReadLatticeFile(kExample, workspace.lattice, workspace.log));
   ASSERT_TRUE(ExpandLattice(workspace.lattice, workspace.log));
   Tmomentum window(workspace);
+  RecordingDiagram diagram;
+  window.SetTuneDiagram(&diagram);
   window.show();
   auto* go = window.findChild<QPushButton*>(QStringLiteral("Butgo"));
   auto* fit = window.findChild<QPushButton*>(QStringLiteral("butfit"));
@@ -45,6 +61,12 @@ TEST(MomentumWindow, GoScansTheExampleRingAndPlotsTheTunes) {
     ASSERT_EQ(scan.valid[i], want.valid[i]) << i;
     EXPECT_EQ(scan.values[i][kMomQx], want.values[i][kMomQx]) << i;
   }
+  // The tune diagram: the working point and one point per valid momentum, from -1 to +1.
+  EXPECT_EQ(diagram.working[0], want.reference.qx0);
+  const auto valid = static_cast<size_t>(std::count(want.valid.begin(), want.valid.end(), 1));
+  ASSERT_EQ(diagram.points.size(), valid);
+  EXPECT_EQ(diagram.points.front()[0], -1.0);
+  EXPECT_EQ(diagram.points.front()[1], want.values[0][kMomQx]);
   // The fit table: QX and QY columns, rows A0..A2.
   ASSERT_EQ(table->columnCount(), 3);
   EXPECT_EQ(table->rowCount(), 3);
