@@ -18,6 +18,7 @@ const std::vector<Command>& AllCommands() {
       LgbCommand(),
       GeometryCommand(),
       CurrentsCommand(),
+      OffmomentumCommand(),
   };
   return commands;
 }

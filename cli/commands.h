@@ -35,4 +35,7 @@ Command LgbCommand();
 Command GeometryCommand();
 Command CurrentsCommand();
 
+// Off-momentum optics: offmomentum.
+Command OffmomentumCommand();
+
 }  // namespace zan::cli

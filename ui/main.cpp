@@ -20,6 +20,7 @@
 #include "ui/optic_view.h"
 #include "ui/currents_window.h"
 #include "ui/geometry_window.h"
+#include "ui/momentum_window.h"
 #include "ui/tune_plot.h"
 #include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
@@ -85,6 +86,13 @@ int main(int argc, char** argv) {
   window.SetToolWindowOpener(zan::ToolWindow::kLgbEditor, [&lgbEditor] {
     lgbEditor.show();
     lgbEditor.raise();
+  });
+  std::unique_ptr<zan::Tmomentum> momentum;
+  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot] {
+    momentum = std::make_unique<zan::Tmomentum>(workspace);
+    momentum->SetTuneDiagram(&tunePlot);
+    momentum->show();
+    momentum->StartScan();
   });
   window.show();
 
