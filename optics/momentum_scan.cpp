@@ -1,9 +1,10 @@
 #include "optics/momentum_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <thread>
 
+#include "numerics/parallel_for.h"
 #include "numerics/polyfit.h"
 #include "optics/apply_element.h"
 #include "optics/closed_orbit.h"
@@ -98,17 +99,6 @@ void RunSide(MomentumScan& scan, LatticeModel model, const std::vector<int>& poi
   }
 }
 
-// Runs the jobs, on up to `threads` threads; each job on one thread.
-void RunJobs(const std::vector<std::function<void()>>& jobs, int threads) {
-  if (threads <= 1 || jobs.size() < 2) {
-    for (const auto& job : jobs) job();
-    return;
-  }
-  std::vector<std::jthread> workers;
-  for (size_t k = 1; k < jobs.size(); ++k) workers.emplace_back(jobs[k]);
-  jobs[0]();
-}
-
 }  // namespace
 
 MomentumReference MomentumReferenceRun(LatticeModel& model, MomentumScanOptions& options) {
@@ -152,13 +142,12 @@ void RunMomentumScanPoints(MomentumScan& scan, LatticeModel& model, const std::a
     const int d = ++done;
     if (progress) progress(d, n);
   };
-  // Each side writes only its own points.
-  const auto side = [&](const std::vector<int>& points) {
-    return [&, points] { RunSide(scan, model, points, step, stop, pointDone); };
-  };
-  int threads = scan.options.threads;
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  RunJobs({side(negative), side(positive)}, threads);
+  // The two sides are independent chains (each point starts from its neighbour's orbit), one
+  // item each; each side writes only its own points.
+  const std::array<const std::vector<int>*, 2> sides{&negative, &positive};
+  ParallelOptions parallel;
+  parallel.threads = scan.options.threads;
+  ParallelFor(2, parallel, [&](int k) { RunSide(scan, model, *sides[static_cast<size_t>(k)], step, stop, pointDone); });
   scan.stopped = stop != nullptr && stop->load() && done.load() < n;
   model.glob.initialOptics.dpp = 0.0;
 }
