@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/expansion/expansion.h"
-#include "core/files/lattice_reader.h"
 #include "tests/core/lattice_builder.h"
+#include "tests/shared_data.h"
 
 namespace zan {
 
@@ -34,13 +34,8 @@ inline LatticeModel TenThousandPositionRing() {
 
 // Reads and expands lattices/NAME.zan of the shared data; false when absent or unreadable.
 inline bool ReadReferenceRing(const std::string& name, LatticeModel& model) {
-  const std::filesystem::path path =
-      std::filesystem::path(ZAN_SHARED_DIR) / "lattices" / (name + ".zan");
-  MessageLog log;
-  CollectingLogSink sink;
-  log.SetSink(&sink);
-  return std::filesystem::exists(path) && ReadLatticeFile(path, model, log) &&
-         ExpandLattice(model, log);
+  const std::filesystem::path path = test::kShared / "lattices" / (name + ".zan");
+  return std::filesystem::exists(path) && test::ReadAndExpand(path, model);
 }
 
 }  // namespace zan

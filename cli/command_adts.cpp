@@ -1,6 +1,5 @@
 // zan adts LATTICE: the tune shift with amplitude from tracked particles of growing invariant
 // in three excitation patterns; writes NAME_adts.txt.
-#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -8,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/tracking_job.h"
+#include "cli/output_directory.h"
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
 #include "optics/optics_output.h"
@@ -55,15 +55,9 @@ int RunAdts(const ParsedArgs& args, Streams io) {
     io.err << "zan adts: " << error << "\n";
     return kExitUsage;
   }
-  const std::string directory = args.Value("--out").value_or("");
-  if (!directory.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (!std::filesystem::is_directory(directory, ec)) {
-      io.err << "zan adts: cannot make the output directory " << directory << "\n";
-      return kExitUserError;
-    }
-  }
+  const std::optional<std::string> out = OutputDirectory(args, "adts", io.err);
+  if (!out) return kExitUserError;
+  const std::string& directory = *out;
   Workspace workspace;
   const std::unique_ptr<TrackingSetup> setup = OpenTracking(workspace, *job, "adts", io);
   if (!setup) return kExitUserError;

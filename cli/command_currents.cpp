@@ -1,13 +1,13 @@
 // zan currents LATTICE: the power-supply currents of the lattice's magnets from its calibration
 // and allocation files, as the currents window computes them, with the snapshot and device
 // exports.
-#include <filesystem>
 #include <iomanip>
 #include <ostream>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/optics_job.h"
+#include "cli/output_directory.h"
 #include "core/text/format.h"
 #include "studies/currents_export.h"
 #include "studies/currents_table.h"
@@ -16,16 +16,9 @@ namespace zan::cli {
 namespace {
 
 int RunCurrents(const ParsedArgs& args, Streams io) {
-  std::string directory;
-  if (const std::optional<std::string> out = args.Value("--out")) {
-    std::error_code ec;
-    std::filesystem::create_directories(*out, ec);
-    if (!std::filesystem::is_directory(*out, ec)) {
-      io.err << "zan currents: cannot make the output directory " << *out << "\n";
-      return kExitUserError;
-    }
-    directory = *out;
-  }
+  const std::optional<std::string> out = OutputDirectory(args, "currents", io.err);
+  if (!out) return kExitUserError;
+  const std::string& directory = *out;
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], args.Value("--segment").value_or(""), io)) {
     return kExitUserError;

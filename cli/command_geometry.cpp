@@ -2,7 +2,6 @@
 // geometry window computes it: the three tables and the picture (metafile and SVG).
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -11,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/optics_job.h"
 #include "cli/picture_file.h"
+#include "cli/output_directory.h"
 #include "core/text/format.h"
 #include "optics/optics_output.h"
 #include "plot/geometry_plot.h"
@@ -67,25 +67,12 @@ std::optional<double> StartValue(const ParsedArgs& args, const std::string& opti
   return value;
 }
 
-// The directory of --out, made when it does not exist; empty without --out.
-std::optional<std::string> OutputDirectory(const ParsedArgs& args, Streams io) {
-  const std::optional<std::string> out = args.Value("--out");
-  if (!out) return std::string();
-  std::error_code ec;
-  std::filesystem::create_directories(*out, ec);
-  if (!std::filesystem::is_directory(*out, ec)) {
-    io.err << "zan geometry: cannot make the output directory " << *out << "\n";
-    return std::nullopt;
-  }
-  return *out;
-}
-
 int RunGeometry(const ParsedArgs& args, Streams io) {
   const std::optional<double> x0 = StartValue(args, "--x0", io);
   const std::optional<double> y0 = StartValue(args, "--y0", io);
   const std::optional<double> angle0 = StartValue(args, "--angle0", io);
   if (!x0 || !y0 || !angle0) return kExitUsage;
-  const std::optional<std::string> directory = OutputDirectory(args, io);
+  const std::optional<std::string> directory = OutputDirectory(args, "geometry", io.err);
   if (!directory) return kExitUserError;
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], args.Value("--segment").value_or(""), io)) {

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
+#include "cli/output_directory.h"
 #include "core/text/format.h"
 #include "optics/momentum_text.h"
 
@@ -147,7 +148,9 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
   if (!scan.reference.periodic) {
     io.err << "zan offmomentum: no periodic solution on momentum; the scan ran as a transfer line\n";
   }
-  if (const std::optional<std::string> dir = args.Value("--out")) {
+  const std::optional<std::string> dir = OutputDirectory(args, "offmomentum", io.err);
+  if (!dir) return kExitUserError;
+  if (args.Value("--out")) {
     const std::filesystem::path path = MomentumFileName(*dir, args.positional[0], kTuneMode, ".txt");
     std::ofstream file(path, std::ios::binary);
     file << MomentumText(scan, MomentumTargets{}, kTuneMode, order, MomentumTableUnits::kLikePlot);

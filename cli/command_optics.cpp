@@ -1,7 +1,6 @@
 // zan optics LATTICE: the linear optics of a lattice: prints the table of lattice parameters
 // and writes the optics text tables, the gnuplot files and, on request, the optics table for
 // other programs (TFS, CSV or JSON).
-#include <filesystem>
 #include <iomanip>
 #include <optional>
 #include <ostream>
@@ -10,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
+#include "cli/output_directory.h"
 #include "optics/optics_output.h"
 #include "optics/optics_table_export.h"
 #include "optics/parameter_table.h"
@@ -26,19 +26,6 @@ void PrintParameterTable(const std::vector<ParameterRow>& rows, std::ostream& os
   }
 }
 
-// The directory of --out, created when it does not exist; empty without --out.
-std::optional<std::string> OutputDirectory(const ParsedArgs& args, Streams io) {
-  const std::optional<std::string> out = args.Value("--out");
-  if (!out) return std::string();
-  std::error_code ec;
-  std::filesystem::create_directories(*out, ec);
-  if (!std::filesystem::is_directory(*out, ec)) {
-    io.err << "zan optics: cannot make the output directory " << *out << "\n";
-    return std::nullopt;
-  }
-  return *out;
-}
-
 int RunOptics(const ParsedArgs& args, Streams io) {
   std::string error;
   const std::optional<OpticsJob> job = ParseOpticsJob(args, error);
@@ -51,7 +38,7 @@ int RunOptics(const ParsedArgs& args, Streams io) {
     io.err << "zan optics: " << error << "\n";
     return kExitUsage;
   }
-  const std::optional<std::string> directory = OutputDirectory(args, io);
+  const std::optional<std::string> directory = OutputDirectory(args, "optics", io.err);
   if (!directory) return kExitUserError;
 
   Workspace workspace;

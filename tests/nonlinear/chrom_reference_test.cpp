@@ -4,15 +4,14 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
 #include "nonlinear/chrom_model.h"
 #include "tests/reference_json.h"
+#include "tests/shared_data.h"
 
 namespace zan {
 namespace {
@@ -21,14 +20,8 @@ namespace fs = std::filesystem;
 using test::JsonNumber;
 using test::JsonNumberAt;
 
-const fs::path kShared = ZAN_SHARED_DIR;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::kShared;
+using test::ReadText;
 
 class ChromReference : public ::testing::TestWithParam<std::string> {
  protected:
@@ -39,10 +32,7 @@ class ChromReference : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << "shared nonlinear reference data not found under " << kShared;
     }
     ref_ = ReadText(json);
-    MessageLog log;
-    CollectingLogSink sink;
-    log.SetSink(&sink);
-    ASSERT_TRUE(ReadLatticeFile(lattice, model_, log) && ExpandLattice(model_, log));
+    ASSERT_TRUE(test::ReadAndExpand(lattice, model_));
     ChromOptions options;
     options.incqxx = options.incoct = options.inccr2 = true;
     ChromInit(chrom_, model_, options, log, nullptr);

@@ -6,27 +6,20 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
 #include "optics/momentum_scan.h"
 #include "tests/reference_json.h"
+#include "tests/shared_data.h"
 
 namespace zan {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kShared = ZAN_SHARED_DIR;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::kShared;
+using test::ReadText;
 
 class MomentumReferenceTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -37,10 +30,7 @@ class MomentumReferenceTest : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << "shared nonlinear reference data not found under " << kShared;
     }
     ref_ = ReadText(json);
-    MessageLog log;
-    CollectingLogSink sink;
-    log.SetSink(&sink);
-    ASSERT_TRUE(ReadLatticeFile(lattice, model_, log) && ExpandLattice(model_, log));
+    ASSERT_TRUE(test::ReadAndExpand(lattice, model_));
   }
   // dp/p = +-1 % in 21 points: the reference's momenta 0, +-0.1, +-0.5, +-1 % are among them.
   MomentumScan Scan(bool sextupoles) {
@@ -124,10 +114,7 @@ class MomentumScanTest : public ::testing::Test {
   void SetUp() override {
     const fs::path lattice = kShared / "lattices" / "dba.zan";
     if (!fs::exists(lattice)) GTEST_SKIP() << "shared lattices not found under " << kShared;
-    MessageLog log;
-    CollectingLogSink sink;
-    log.SetSink(&sink);
-    ASSERT_TRUE(ReadLatticeFile(lattice, model_, log) && ExpandLattice(model_, log));
+    ASSERT_TRUE(test::ReadAndExpand(lattice, model_));
   }
   LatticeModel model_;
 };

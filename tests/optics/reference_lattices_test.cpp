@@ -14,6 +14,7 @@
 #include "core/files/lattice_reader.h"
 #include "optics/optics_run.h"
 #include "tests/reference_json.h"
+#include "tests/shared_data.h"
 
 namespace zan {
 namespace {
@@ -22,14 +23,8 @@ namespace fs = std::filesystem;
 using test::JsonNumber;
 using test::JsonNumbers;
 
-const fs::path kShared = ZAN_SHARED_DIR;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::kShared;
+using test::ReadText;
 
 // One row of NAME_optics.csv.
 struct CsvRow {

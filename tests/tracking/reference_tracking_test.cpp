@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/expansion/expansion.h"
@@ -15,19 +13,14 @@
 #include "tracking/adts_scan.h"
 #include "tracking/tracking_setup.h"
 #include "tracking/tune_spectrum.h"
+#include "tests/shared_data.h"
 
 namespace zan {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kShared = ZAN_SHARED_DIR;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::kShared;
+using test::ReadText;
 
 // The number after "key": at or after `from` (the file repeats keys in its sections).
 double NumberAfter(const std::string& json, size_t from, const std::string& key) {
@@ -67,10 +60,7 @@ class ReferenceTracking : public ::testing::TestWithParam<std::string> {
       GTEST_SKIP() << "shared reference data not found under " << kShared.string();
     }
     json_ = ReadText(json);
-    MessageLog log;
-    CollectingLogSink sink;
-    log.SetSink(&sink);
-    ASSERT_TRUE(ReadLatticeFile(lattice, model_, log) && ExpandLattice(model_, log));
+    ASSERT_TRUE(test::ReadAndExpand(lattice, model_));
     // The periodic solution at dp/p = 0 gives the start values (and the dispersion that guesses
     // the off-momentum closed orbit), as the optics window leaves them.
     OpticsSession session;
