@@ -35,6 +35,9 @@ class ChromReference : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(test::ReadAndExpand(lattice, model_));
     ChromOptions options;
     options.incqxx = options.incoct = options.inccr2 = true;
+    MessageLog log;
+    CollectingLogSink sink;
+    log.SetSink(&sink);
     ChromInit(chrom_, model_, options, log, nullptr);
     ASSERT_TRUE(chrom_.periodicFound);
     EvaluateTerms(chrom_);
