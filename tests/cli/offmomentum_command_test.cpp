@@ -94,9 +94,12 @@ TEST(OffmomentumCommand, OutWritesTheTuneTextFile) {
   std::getline(in, second);
   EXPECT_EQ(first, "#  dp [%] QX,QY ");
   EXPECT_EQ(second.substr(0, 7), "-3.000 ");
-  const ZanRun bad = RunZanWords({"offmomentum", kExample.string(), "--out", "/nonexistent/dir"});
+  // A directory that cannot be made, even by root: its parent is a plain file.
+  const std::filesystem::path blocked = dir.path() / "plain_file" / "out";
+  std::ofstream(dir.path() / "plain_file") << "x";
+  const ZanRun bad = RunZanWords({"offmomentum", kExample.string(), "--out", blocked.string()});
   EXPECT_EQ(bad.code, 1);
-  EXPECT_NE(bad.err.find("could not write /nonexistent/dir/dba_ring_momentum_1.txt"), std::string::npos);
+  EXPECT_NE(bad.err.find("cannot make the output directory " + blocked.string()), std::string::npos) << bad.err;
 }
 
 TEST(OffmomentumCommand, BadOptionsAreUsageErrors) {
