@@ -8,10 +8,10 @@
 
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
-#include "optics/optics_run.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 #include "tests/reference_json.h"
+#include "tests/ring_chromaticity.h"
 
 namespace zan {
 namespace {
@@ -29,12 +29,8 @@ std::vector<double> FileChromaticity(const fs::path& file) {
   CollectingLogSink sink;
   log.SetSink(&sink);
   EXPECT_TRUE(ReadLatticeFile(file, model, log));
-  OpticsSession session;
-  const int start = SelectStart(session.options, model, kStartPeriodic);
-  session.state.nonlinearKicks = true;
-  AllocateOpticsTable(session.table, model);
-  EXPECT_FALSE(OpticsRun(session, model, start).AnyFailed());
-  return {session.table.summaries[0].chromX, session.table.summaries[0].chromY};
+  const auto [x, y] = test::RingChromaticityWithKicks(model);
+  return {x, y};
 }
 
 struct Case {

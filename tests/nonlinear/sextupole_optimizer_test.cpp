@@ -17,8 +17,8 @@
 #include "nonlinear/octupole_svd.h"
 #include "nonlinear/sextupole_optimizer.h"
 #include "nonlinear/smatrix_file.h"
-#include "optics/optics_run.h"
 #include "tests/optics/test_lattices.h"
+#include "tests/ring_chromaticity.h"
 
 namespace zan {
 namespace {
@@ -53,16 +53,6 @@ bool LoadRing(const std::string& name, Ring& ring, ChromOptions options = {}) {
   return true;
 }
 
-// The ring chromaticities of an optics run of its own, with the sextupole kicks on.
-std::pair<double, double> TrackedChromaticity(LatticeModel& model) {
-  OpticsSession session;
-  const int start = SelectStart(session.options, model, kStartPeriodic);
-  session.state.nonlinearKicks = true;
-  AllocateOpticsTable(session.table, model);
-  EXPECT_FALSE(OpticsRun(session, model, start).AnyFailed());
-  return {session.table.summaries[0].chromX, session.table.summaries[0].chromY};
-}
-
 struct ChromaCase {
   const char* lattice;
   const char* f1;
@@ -91,14 +81,14 @@ TEST_P(ChromaCorrectionTest, ReachesTargetsOnTheOptics) {
   EXPECT_NEAR(p * xi.x, c.tx, 1e-9);
   EXPECT_NEAR(p * xi.y, c.ty, 1e-9);
   // ... and the optics close to it: the thin-kick sum against the sliced optics.
-  const auto [ax, ay] = TrackedChromaticity(ring.model);
+  const auto [ax, ay] = test::RingChromaticityWithKicks(ring.model);
   EXPECT_NEAR(ax, c.tx, 0.05);
   EXPECT_NEAR(ay, c.ty, 0.05);
 
   // The iteration on the optics reaches the target within 1e-6 on an independent run.
   const ChromaOnOpticsResult r = CorrectChromaticityOnOptics(ring.chrom, ring.model, *m);
   EXPECT_TRUE(r.converged);
-  const auto [bx, by] = TrackedChromaticity(ring.model);
+  const auto [bx, by] = test::RingChromaticityWithKicks(ring.model);
   EXPECT_NEAR(bx, c.tx, 1e-6);
   EXPECT_NEAR(by, c.ty, 1e-6);
   // The analytic terms follow within the accuracy of the thin-kick sum.
