@@ -27,8 +27,8 @@ MomentumWindowSettings ReadMomentumSettings(const SettingsStore& store, int scre
     return store.GetSettingInt(key).value_or(fallback);
   };
   s.rangePercent = store.GetSetting("tshift/range");
-  if (!(s.rangePercent > 0.0 && s.rangePercent <= 100.0)) s.rangePercent = 3.0;
-  s.steps = std::max(integer("tshift/steps", 50), 0);
+  if (!UsableMomentumRange(s.rangePercent)) s.rangePercent = 3.0;
+  s.steps = std::clamp(integer("tshift/steps", 50), 0, kMaxMomentumSteps);
   s.order = std::clamp(integer("tshift/nford", 2), 0, kMaxMomentumFitOrder);
   s.mode = integer("tshift/pmode", 0);
   if (s.mode < 0 || s.mode >= kMomentumPlotModeCount) s.mode = 0;

@@ -8,6 +8,12 @@
 
 namespace zan {
 
+// Most steps a scan takes from the window or the settings: more would only exhaust memory.
+inline constexpr int kMaxMomentumSteps = 100000;
+
+// A range the scan can use: above 0 and at most 100 %.
+inline bool UsableMomentumRange(double percent) { return percent > 0.0 && percent <= 100.0; }
+
 struct MomentumWindowSettings {
   double rangePercent = 3.0;
   int steps = 50;
@@ -18,7 +24,8 @@ struct MomentumWindowSettings {
   int width = 400, height = 550;  // client size
 };
 
-// The stored values brought into range: order at most 12, mode and units outside their range
+// The stored values brought into range: a range outside (0, 100] becomes 3, steps are
+// clamped to 0 ... 100000, order to 0 ... 12, mode and units outside their range
 // become 0, a negative position becomes 50, a size that is not positive or larger than the
 // screen becomes 400 x 550.
 MomentumWindowSettings ReadMomentumSettings(const SettingsStore& store, int screenWidth, int screenHeight);

@@ -97,6 +97,7 @@ QWidget* Tmomentum::BuildPanel() {
     connect(include, &QCheckBox::toggled, this, [this, k](bool on) { knobs_[k].included = on; });
     connect(factor, &NumericEdit::Committed, this, [this, k](double f) { KnobFactorChanged(k, f); });
   }
+  grid->setRowStretch(static_cast<int>(knobs_.size()), 1);
   auto* scroll = new QScrollArea(panel);
   scroll->setWidget(knobs);
   scroll->setWidgetResizable(true);
@@ -121,6 +122,20 @@ QWidget* Tmomentum::BuildPanel() {
     Redraw();
   });
   return panel;
+}
+
+void Tmomentum::EnableControls() {
+  const bool idle = !Busy();
+  go_->setEnabled(idle);
+  stopButton_->setEnabled(busy_ == Work::kScanning);
+  optimize_->setEnabled(busy_ != Work::kScanning);
+  reset_->setEnabled(idle);
+  for (QCheckBox* c : modeChecks_) {
+    if (c != nullptr) c->setEnabled(idle);
+  }
+  for (NumericEdit* e : rowWeights_) e->setEnabled(idle);
+  for (QCheckBox* c : knobIncluded_) c->setEnabled(idle);
+  for (NumericEdit* e : knobFactors_) e->setEnabled(idle);
 }
 
 // Checking inserts the quantity at the first row; the quantity pushed out of the last row has
@@ -195,8 +210,7 @@ void Tmomentum::Optimize() {
   if (worker_.joinable()) worker_.join();
   busy_ = Work::kOptimising;
   optimize_->setText(QStringLiteral("Break"));
-  go_->setEnabled(false);
-  reset_->setEnabled(false);
+  EnableControls();
   FillFitTable();
   worker_ = std::jthread([this, model = workspace_.lattice, scan = scan_, targets = targets_, knobs = knobs_,
                           order = settings_.order]() mutable {
@@ -242,8 +256,7 @@ void Tmomentum::OptimisationDone(std::vector<MomentumKnob> knobs, MomentumScan s
   targets_.penalty = targets.penalty;
   targets_.total = targets.total;
   optimize_->setText(QStringLiteral("Start"));
-  go_->setEnabled(true);
-  reset_->setEnabled(true);
+  EnableControls();
   ShowPenalties(false);
   Colour(totalPenalty_, aborted ? kBroken : kDone);
   Redraw(true);

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
@@ -24,6 +26,7 @@
 #include "plot/qt/figure.h"
 #include "ui/message_boxes.h"
 #include "ui/momentum_plot.h"
+#include "ui/numeric_edit.h"
 
 namespace zan {
 
@@ -73,16 +76,19 @@ void Tmomentum::BuildControls() {
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   auto* fields = new QGridLayout;
-  const auto edit = [&](const char* name, const char* caption, const QString& text, int row) {
-    auto* e = new QLineEdit(text, this);
+  const auto edit = [&](const char* name, const char* caption, int decimals, double value, int row) {
+    auto* e = new NumericEdit(boxes_, [decimals](double v) {
+      return decimals < 0 ? FormatGeneral(v, 6) : FormatFixed(v, 15, decimals);
+    }, this);
     e->setObjectName(QString::fromLatin1(name));
+    e->SetValue(value);
     fields->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
     fields->addWidget(e, row, 1);
     return e;
   };
-  range_ = edit("EdRange", "Range +/- dp/p [%]", QString::fromStdString(FormatGeneral(settings_.rangePercent, 6)), 0);
-  steps_ = edit("EdSteps", "Steps", QString::number(settings_.steps), 1);
-  order_edit_ = edit("Ednford", "Order", QString::number(settings_.order), 2);
+  range_ = edit("EdRange", "Range +/- dp/p [%]", -1, settings_.rangePercent, 0);
+  steps_ = edit("EdSteps", "Steps", 0, settings_.steps, 1);
+  order_edit_ = edit("Ednford", "Order", 0, settings_.order, 2);
   left->addLayout(fields);
   periodic_ = new QCheckBox(QStringLiteral("periodic solution"), this);
   periodic_->setObjectName(QStringLiteral("chkper"));
@@ -140,8 +146,7 @@ void Tmomentum::BuildControls() {
   connect(go_, &QPushButton::clicked, this, &Tmomentum::StartScan);
   connect(stopButton_, &QPushButton::clicked, this, [this] { stop_ = true; });
   connect(fit_, &QPushButton::clicked, this, [this] {
-    settings_.order = std::clamp(order_edit_->text().toInt(), 0, kMaxMomentumFitOrder);
-    order_edit_->setText(QString::number(settings_.order));
+    if (!ReadOrder()) return;
     ComputePenalties(targets_, scan_, settings_.order);
     ShowPenalties();
     Redraw();
@@ -192,18 +197,38 @@ QWidget* Tmomentum::BuildModes() {
   return box;
 }
 
+// The number in a field, or the error box and nothing.
+std::optional<double> Tmomentum::FieldValue(NumericEdit* field) {
+  const std::optional<double> v = ParseNumber(field->text().trimmed().replace(',', '.').toStdString());
+  if (v && std::isfinite(*v)) return v;
+  boxes_.Error(this, QStringLiteral("Invalid numeric format: ") + field->text());
+  field->setFocus();
+  return std::nullopt;
+}
+
+// The fit order from its field, at most 12 (the field rewritten).
+bool Tmomentum::ReadOrder() {
+  const std::optional<double> order = FieldValue(order_edit_);
+  if (!order) return false;
+  settings_.order = static_cast<int>(std::clamp(std::round(*order), 0.0, double{kMaxMomentumFitOrder}));
+  order_edit_->SetValue(settings_.order);
+  return true;
+}
+
 void Tmomentum::StartScan() {
   if (Busy()) return;
+  const std::optional<double> range = FieldValue(range_);
+  if (!range) return;
+  const std::optional<double> steps = FieldValue(steps_);
+  if (!steps || !ReadOrder()) return;
+  // A range the scan cannot use keeps the previous one; steps stay within 0 ... 100000.
+  if (UsableMomentumRange(*range)) settings_.rangePercent = *range;
+  settings_.steps = static_cast<int>(std::clamp(std::round(*steps), 0.0, double{kMaxMomentumSteps}));
+  range_->SetValue(settings_.rangePercent);
+  steps_->SetValue(settings_.steps);
   MomentumScanOptions options;
-  bool ok = false;
-  const double range = range_->text().replace(',', '.').toDouble(&ok);
-  if (ok && range > 0.0 && range <= 100.0) options.rangePercent = range;
-  const int steps = steps_->text().toInt(&ok);
-  if (ok && steps >= 0) options.steps = steps;
-  range_->setText(QString::fromStdString(FormatGeneral(options.rangePercent, 6)));
-  steps_->setText(QString::number(options.steps));
-  settings_.rangePercent = options.rangePercent;
-  settings_.steps = options.steps;
+  options.rangePercent = settings_.rangePercent;
+  options.steps = settings_.steps;
   RunScan(options);
 }
 
@@ -214,9 +239,7 @@ void Tmomentum::RunScan(const MomentumScanOptions& given) {
   options.periodic = periodic_->isChecked();
   busy_ = Work::kScanning;
   stop_ = false;
-  go_->setEnabled(false);
-  stopButton_->setEnabled(true);
-  optimize_->setEnabled(false);
+  EnableControls();
   progress_->setRange(0, MomentumPointCount(options.steps));
   progress_->setValue(0);
   worker_ = std::jthread([this, options, model = workspace_.lattice]() mutable {
@@ -234,9 +257,7 @@ void Tmomentum::RunScan(const MomentumScanOptions& given) {
 
 void Tmomentum::ScanDone() {
   busy_ = Work::kIdle;
-  go_->setEnabled(true);
-  stopButton_->setEnabled(false);
-  optimize_->setEnabled(true);
+  EnableControls();
   fit_->setEnabled(true);
   periodic_->setChecked(scan_.reference.periodic);
   curves_ = AnalyticTuneCurves(scan_.reference, chromaticities_, scan_.options.rangePercent);

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,6 @@
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -71,6 +71,11 @@ class Tmomentum : public QWidget {
   enum class Work { kIdle, kScanning, kOptimising };
 
   void BuildControls();
+  std::optional<double> FieldValue(NumericEdit* field);
+  bool ReadOrder();
+  // While a scan or an optimisation runs only Stop (scan) or Break (optimisation) and the
+  // display controls act.
+  void EnableControls();
   QWidget* BuildModes();
   QWidget* BuildPanel();
   void RunScan(const MomentumScanOptions& options);
@@ -114,9 +119,9 @@ class Tmomentum : public QWidget {
   std::atomic<bool> stop_{false};
   PowellControl control_;
 
-  QLineEdit* range_ = nullptr;
-  QLineEdit* steps_ = nullptr;
-  QLineEdit* order_edit_ = nullptr;
+  NumericEdit* range_ = nullptr;
+  NumericEdit* steps_ = nullptr;
+  NumericEdit* order_edit_ = nullptr;
   QCheckBox* periodic_ = nullptr;
   QPushButton* go_ = nullptr;
   QPushButton* stopButton_ = nullptr;

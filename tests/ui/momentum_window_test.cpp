@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -337,6 +338,43 @@ TEST_F(MomentumPanelTest, AnalyticTuneCurvesFollowTheChromaticities) {
   // At +-0.5 %: Q0 + xi1 d + xi2 d^2 with d = +-0.005.
   EXPECT_DOUBLE_EQ(curves.qx.back(), window->Scan().reference.qx0 + 5.757 * 0.005 + 80.6 * 0.005 * 0.005);
   EXPECT_DOUBLE_EQ(curves.qy.front(), window->Scan().reference.qy0 - 3.935 * 0.005 + 127.7 * 0.005 * 0.005);
+}
+
+TEST_F(MomentumPanelTest, StopEndsALongScanAndTheProgressShowsHowFarItGot) {
+  Find<QLineEdit>("EdSteps")->setText("20000");
+  QTest::mouseClick(Find<QPushButton>("Butgo"), Qt::LeftButton);
+  ASSERT_TRUE(window->Busy());
+  QPushButton* stop = Find<QPushButton>("butstop");
+  EXPECT_TRUE(stop->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("Butgo")->isEnabled());
+  QTest::mouseClick(stop, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
+  const MomentumScan& scan = window->Scan();
+  ASSERT_EQ(scan.values.size(), 20001u);
+  EXPECT_TRUE(scan.stopped);
+  const auto valid = std::count(scan.valid.begin(), scan.valid.end(), 1);
+  EXPECT_LT(valid, 20001);
+  QProgressBar* progress = Find<QProgressBar>("progress");
+  EXPECT_EQ(progress->maximum(), 20001);
+  EXPECT_LT(progress->value(), 20001);
+  EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(MomentumPanelTest, GoWithAnInvalidFieldShowsTheErrorAndDoesNotScan) {
+  Find<QLineEdit>("EdRange")->setText("1.x");
+  QTest::mouseClick(Find<QPushButton>("Butgo"), Qt::LeftButton);
+  EXPECT_FALSE(window->Busy());
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().text, QStringLiteral("Invalid numeric format: 1.x"));
+  // An order above 12 is set back to 12; a range outside (0, 100] keeps the previous one.
+  Find<QLineEdit>("EdRange")->setText("-2");
+  Find<QLineEdit>("Ednford")->setText("15");
+  QTest::mouseClick(Find<QPushButton>("Butgo"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
+  EXPECT_EQ(window->FitOrder(), 12);
+  EXPECT_EQ(Find<QLineEdit>("Ednford")->text(), QStringLiteral("12"));
+  EXPECT_EQ(window->Scan().options.rangePercent, 0.5);
+  EXPECT_EQ(Find<QLineEdit>("EdRange")->text(), QStringLiteral("0.5"));
 }
 
 }  // namespace
