@@ -243,7 +243,9 @@ void Tmomentum::RunScan(const MomentumScanOptions& given) {
   progress_->setRange(0, MomentumPointCount(options.steps));
   progress_->setValue(0);
   worker_ = std::jthread([this, options, model = workspace_.lattice]() mutable {
-    const auto progress = [this](int done, int) {
+    // About a hundred updates per scan, however many points it has.
+    const auto progress = [this](int done, int total) {
+      if (done % std::max(total / 100, 1) != 0 && done != total) return;
       QMetaObject::invokeMethod(this, [this, done] { progress_->setValue(std::max(progress_->value(), done)); },
                                 Qt::QueuedConnection);
     };

@@ -225,6 +225,12 @@ TEST_F(MomentumPanelTest, OptimizeReachesTheTargetChromaticity) {
     EXPECT_NEAR(fit[1], 1.0, 0.02) << kMomentumQuantities[q].name;
   }
   EXPECT_LT(window->Targets().total, 0.05 * start);
+  if (const char* out = std::getenv("ZAN_UI_PNG_DIR")) {
+    window->grab().save(QString::fromLocal8Bit(out) + "/tmomentum_optimised.png");
+    Find<QPushButton>("butpdiff")->click();
+    window->grab().save(QString::fromLocal8Bit(out) + "/tmomentum_difference.png");
+    Find<QPushButton>("butpdiff")->click();
+  }
   // The final factors are on the lattice's elements and in the fields.
   const auto& knobs = window->Knobs();
   for (size_t k = 0; k < knobs.size(); ++k) {
@@ -375,6 +381,31 @@ TEST_F(MomentumPanelTest, GoWithAnInvalidFieldShowsTheErrorAndDoesNotScan) {
   EXPECT_EQ(Find<QLineEdit>("Ednford")->text(), QStringLiteral("12"));
   EXPECT_EQ(window->Scan().options.rangePercent, 0.5);
   EXPECT_EQ(Find<QLineEdit>("EdRange")->text(), QStringLiteral("0.5"));
+}
+
+TEST_F(MomentumPanelTest, OptimizeWithoutIncludedKnobsReturnsAtOnce) {
+  Target(2, "1.0E-02");
+  const double before = window->Targets().total;
+  QPushButton* op = Find<QPushButton>("ButOp");
+  op->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
+  EXPECT_EQ(op->text(), QStringLiteral("Start"));
+  for (const MomentumKnob& k : window->Knobs()) EXPECT_EQ(k.factor, 1.0);
+  EXPECT_DOUBLE_EQ(window->Targets().total, before);
+}
+
+TEST(MomentumWindow, ALatticeWithoutPositionsScansWithoutHarm) {
+  Workspace workspace;
+  test::FakeMessageBoxes boxes;
+  FixedAnswer confirm(Answer::kYes);
+  Tmomentum window(workspace, boxes, confirm);
+  window.show();
+  window.StartScan();
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 20000);
+  EXPECT_EQ(window.Scan().values.size(), 51u);
+  window.findChild<QPushButton*>("ButOp")->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 20000);
+  window.findChild<QPushButton*>("buttxt")->click();
 }
 
 }  // namespace
