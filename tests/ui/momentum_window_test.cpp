@@ -395,7 +395,9 @@ TEST_F(MomentumPanelTest, OptimizeWithoutIncludedKnobsReturnsAtOnce) {
 }
 
 TEST(MomentumWindow, ALatticeWithoutPositionsScansWithoutHarm) {
+  testing::TempDir dir;
   Workspace workspace;
+  workspace.lattice.workingDirectory = dir.path().string() + "/";
   test::FakeMessageBoxes boxes;
   FixedAnswer confirm(Answer::kYes);
   Tmomentum window(workspace, boxes, confirm);
@@ -406,6 +408,7 @@ TEST(MomentumWindow, ALatticeWithoutPositionsScansWithoutHarm) {
   window.findChild<QPushButton*>("ButOp")->click();
   QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 20000);
   window.findChild<QPushButton*>("buttxt")->click();
+  EXPECT_TRUE(fs::exists(dir.path() / "_momentum_0.txt"));
 }
 
 }  // namespace
