@@ -3,13 +3,11 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cctype>
+#include <string>
 
 #include "core/text/format.h"
 #include "ui/momentum_window.h"
@@ -34,10 +32,22 @@ QString Exponent(double v, int significant) { return QString::fromStdString(Form
 // A strength as "0.00e+00".
 QString Strength(double v) { return Exponent(v, 3).toLower(); }
 
+// Weights and factors in general form, a whole number with ".0" ("1.0").
+std::string FactorText(double v) {
+  std::string text = FormatGeneral(v, 6);
+  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+  return text;
+}
+
+QString QuantityName(int q) {
+  const std::string_view name = kMomentumQuantities[static_cast<size_t>(q)].name;
+  return QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+}
+
 NumericEdit* Field(MessageBoxes& boxes, const QString& name, QWidget* parent) {
-  auto* e = new NumericEdit(boxes, [](double v) { return FormatGeneral(v, 6); }, parent);
+  auto* e = new NumericEdit(boxes, FactorText, parent);
   e->setObjectName(name);
-  e->setText(QStringLiteral("1.0"));
+  e->SetValue(1.0);
   e->setMaximumWidth(70);
   return e;
 }
@@ -161,11 +171,8 @@ void Tmomentum::ShowRows() {
   for (size_t k = 0; k < kMomentumRows; ++k) {
     const int q = targets_.rows[k];
     rowNames_[k]->setEnabled(q >= 0);
-    rowNames_[k]->setText(q >= 0 ? QString::fromUtf8(kMomentumQuantities[static_cast<size_t>(q)].name.data(),
-                                                     static_cast<int>(kMomentumQuantities[static_cast<size_t>(q)].name.size()))
-                                 : QStringLiteral(" - - "));
+    rowNames_[k]->setText(q >= 0 ? QuantityName(q) : QStringLiteral(" - - "));
     rowWeights_[k]->SetValue(q >= 0 ? targets_.weight[static_cast<size_t>(q)] : 1.0);
-    if (q < 0) rowWeights_[k]->setText(QStringLiteral("1.0"));
   }
 }
 

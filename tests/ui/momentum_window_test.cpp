@@ -196,6 +196,14 @@ TEST_F(MomentumPanelTest, TargetEditsChangeThePenaltyAndTheirUnits) {
   }
   EXPECT_NEAR(window->Targets().penalty[kMomQx], want, 1e-12 * std::max(want, 1.0));
   EXPECT_EQ(Find<QLabel>("op_labpen_0")->text().toStdString(), FormatExponent(want, 2, 2));
+  // A weight of 2 doubles it.
+  NumericEdit* weight = Find<NumericEdit>("op_edtwgt_0");
+  EXPECT_EQ(weight->text(), QStringLiteral("1.0"));
+  weight->setText("2");
+  QTest::keyClick(weight, Qt::Key_Return);
+  EXPECT_EQ(weight->text(), QStringLiteral("2.0"));
+  EXPECT_NEAR(window->Targets().penalty[kMomQx], 2.0 * want, 2e-12 * std::max(want, 1.0));
+  EXPECT_EQ(Find<QLabel>("LabPentot")->text().toStdString(), FormatExponent(2.0 * want, 3, 2));
   // In S.I. units the cell shows 100 A1 (dp/p as a fraction) and takes it back that way.
   Find<QPushButton>("butfunit")->click();
   EXPECT_EQ(Find<QLabel>("labfunit")->text(), QStringLiteral(" S.I.[m,rad,eV]"));
@@ -237,7 +245,7 @@ TEST_F(MomentumPanelTest, OptimizeReachesTheTargetChromaticity) {
     if (!knobs[k].included) continue;
     EXPECT_NE(knobs[k].factor, 1.0);
     EXPECT_DOUBLE_EQ(GetKnobValue(workspace.lattice, knobs[k].element, 0, workspace.log), knobs[k].base * knobs[k].factor);
-    EXPECT_EQ(Find<NumericEdit>(QStringLiteral("kn_edtvar_%1").arg(k))->text().toStdString(), FormatGeneral(knobs[k].factor, 6));
+    EXPECT_EQ(Find<NumericEdit>(QStringLiteral("kn_edtvar_%1").arg(k))->text().toDouble(), std::stod(FormatGeneral(knobs[k].factor, 6)));
   }
   // Reset: base strengths again.
   Find<QPushButton>("ButReset")->click();
