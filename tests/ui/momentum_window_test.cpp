@@ -27,6 +27,7 @@
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/momentum_window.h"
 #include "ui/numeric_edit.h"
+#include "plot/qt/figure.h"
 
 namespace zan {
 namespace {
@@ -336,21 +337,36 @@ TEST_F(MomentumPanelTest, ExitAsksAboutChangedStrengthsAndWritesTheSettings) {
   EXPECT_EQ(again.findChild<QLineEdit*>("EdRange")->text(), QStringLiteral("0.5"));
 }
 
+// Pure blue pixels of the plot: the QX markers and, with chromaticities, the analytic curve.
+int BluePixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == QColor(0, 0, 255) ? 1 : 0;
+  }
+  return n;
+}
+
 TEST_F(MomentumPanelTest, AnalyticTuneCurvesFollowTheChromaticities) {
+  Find<QRadioButton>("rbpm_2")->click();
+  TFigure* figure = Find<TFigure>("momentumplot");
+  const int markersOnly = BluePixels(figure->Picture());
+  // A linear chromaticity well off the scan's (5.76), so that the curve leaves the fit.
   MomentumChromaticities xi;
   xi.available = true;
-  xi.x = {5.757, 80.6, 0.0};
+  xi.x = {8.0, 80.6, 0.0};
   xi.y = {3.935, 127.7, 0.0};
   window->SetChromaticities(xi);
   QTest::mouseClick(Find<QPushButton>("Butgo"), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
-  Find<QRadioButton>("rbpm_1")->click();
-  const QImage picture = window->grab().toImage();
-  if (const char* out = std::getenv("ZAN_UI_PNG_DIR")) picture.save(QString::fromLocal8Bit(out) + "/tmomentum_panel.png");
+  EXPECT_GT(BluePixels(figure->Picture()), markersOnly + 100);
+  if (const char* out = std::getenv("ZAN_UI_PNG_DIR")) window->grab().save(QString::fromLocal8Bit(out) + "/tmomentum_panel.png");
+  // Difference mode draws no analytic curve.
+  Find<QPushButton>("butpdiff")->click();
+  EXPECT_LE(BluePixels(figure->Picture()), markersOnly + 10);
   const MomentumTuneCurves curves = AnalyticTuneCurves(window->Scan().reference, xi, 0.5);
   ASSERT_EQ(curves.qx.size(), 201u);
   // At +-0.5 %: Q0 + xi1 d + xi2 d^2 with d = +-0.005.
-  EXPECT_DOUBLE_EQ(curves.qx.back(), window->Scan().reference.qx0 + 5.757 * 0.005 + 80.6 * 0.005 * 0.005);
+  EXPECT_DOUBLE_EQ(curves.qx.back(), window->Scan().reference.qx0 + 8.0 * 0.005 + 80.6 * 0.005 * 0.005);
   EXPECT_DOUBLE_EQ(curves.qy.front(), window->Scan().reference.qy0 - 3.935 * 0.005 + 127.7 * 0.005 * 0.005);
 }
 
@@ -400,6 +416,28 @@ TEST_F(MomentumPanelTest, OptimizeWithoutIncludedKnobsReturnsAtOnce) {
   EXPECT_EQ(op->text(), QStringLiteral("Start"));
   for (const MomentumKnob& k : window->Knobs()) EXPECT_EQ(k.factor, 1.0);
   EXPECT_DOUBLE_EQ(window->Targets().total, before);
+}
+
+TEST(MomentumWindow, WithoutAPeriodicSolutionTheTuneDiagramCloses) {
+  Workspace workspace;
+  ASSERT_TRUE(test::ReadAndExpand(kExample, workspace.lattice));
+  test::FakeMessageBoxes boxes;
+  FixedAnswer confirm(Answer::kYes);
+  Tmomentum window(workspace, boxes, confirm);
+  RecordingDiagram diagram;
+  int closed = 0;
+  window.SetTuneDiagram(&diagram, [&closed] { ++closed; });
+  window.show();
+  window.findChild<QCheckBox*>("chkper")->setChecked(false);
+  window.StartScan();
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 20000);
+  EXPECT_FALSE(window.Scan().reference.periodic);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(diagram.points.empty());
+  // Exit closes it too.
+  window.findChild<QPushButton*>("butex")->click();
+  EXPECT_EQ(closed, 2);
+  EXPECT_EQ(confirm.asked, 0) << "no strength changed";
 }
 
 TEST(MomentumWindow, ALatticeWithoutPositionsScansWithoutHarm) {
