@@ -258,6 +258,10 @@ TEST_F(MomentumPanelTest, OptimizeReachesTheTargetChromaticity) {
 }
 
 TEST_F(MomentumPanelTest, BreakStopsTheOptimisation) {
+  // 201 points: a run of some seconds, so that Break comes while it runs.
+  Find<QLineEdit>("EdSteps")->setText("200");
+  QTest::mouseClick(Find<QPushButton>("Butgo"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), 20000);
   PrepareOptimisation();
   QPushButton* op = Find<QPushButton>("ButOp");
   op->click();
