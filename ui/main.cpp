@@ -88,9 +88,13 @@ int main(int argc, char** argv) {
     lgbEditor.raise();
   });
   std::unique_ptr<zan::Tmomentum> momentum;
-  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot] {
-    momentum = std::make_unique<zan::Tmomentum>(workspace);
-    momentum->SetTuneDiagram(&tunePlot);
+  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot, &boxes, &confirm] {
+    if (momentum && momentum->isVisible()) {
+      momentum->raise();
+      return;
+    }
+    momentum = std::make_unique<zan::Tmomentum>(workspace, boxes, confirm);
+    momentum->SetTuneDiagram(&tunePlot, [&tunePlot] { tunePlot.hide(); });
     momentum->show();
     momentum->StartScan();
   });
