@@ -35,6 +35,13 @@ struct OpticsScratch {
   OpticsSession session;
 };
 
+// Raised as zan.CalculationError: a calculation cannot be done on this lattice (no periodic
+// solution, a correction that does not converge); the text is the command's message.
+class CalculationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A read and expanded lattice. Calculations run on a copy of the model, so that they leave
 // the lattice as it was read and set.
 struct Lattice {
@@ -45,5 +52,8 @@ struct Lattice {
 
 void BindLattice(pybind11::module_& m);
 void BindOptics(pybind11::module_& m);
+void BindDrivingTerms(pybind11::module_& m);
+void BindChroma(pybind11::module_& m);
+void BindTracking(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -14,11 +14,11 @@ import warnings
 from collections import namedtuple
 
 from . import _zan
-from ._zan import LatticeError
+from ._zan import CalculationError, LatticeError
 
 __version__ = _zan.__version__
 __all__ = ["read", "Lattice", "Optics", "Element", "Positions", "Columns", "LatticeError",
-           "OpticsWarning"]
+           "CalculationError", "OpticsWarning", "TrackingWarning"]
 
 Element = namedtuple("Element", "name kind length strength unit settable")
 Element.__doc__ = """An element the lattice uses.
@@ -35,6 +35,11 @@ arrays) and s at the element centre [m] (numpy array)."""
 class OpticsWarning(UserWarning):
     """The periodic or symmetric solution failed; the optics were propagated from the start
     values (zan optics exits with status 1 then)."""
+
+
+class TrackingWarning(UserWarning):
+    """No closed orbit or periodic solution at the tracking momentum: the acceptances and the
+    optics at the track point are those of dp/p = 0 (zan track and zan adts go on then too)."""
 
 
 class Columns(dict):
@@ -61,6 +66,25 @@ def _read_only(arrays):
     for array in arrays.values():
         array.setflags(write=False)
     return arrays
+
+
+def _warned(result_and_warning, category):
+    """The result of a binding that returns (result, warning text), with the warning given."""
+    result, warning = result_and_warning
+    if warning:
+        warnings.warn(warning, category, stacklevel=3)
+    return result
+
+
+def _whole(value, name):
+    """An int from an int or a float without fraction (as the commands read counts)."""
+    if isinstance(value, float) and not value.is_integer():
+        raise ValueError(f"{name} needs a whole number, not {value!r}")
+    return int(value)
+
+
+def _aperture(aperture):
+    return None if aperture is None else (float(aperture[0]), float(aperture[1]))
 
 
 def _unit(text):
@@ -168,9 +192,71 @@ class Lattice:
             warnings.warn(result.messages, OpticsWarning, stacklevel=2)
         return result
 
-    # Further capabilities (driving terms, matching, tracking, dynamic aperture, off-momentum
-    # optics, Touschek lifetime, geometry) are added here as methods that call their binding in
-    # _zan (python/<capability>_binding.cpp), each a thin call of the library object the
+    def driving_terms(self, periods=None, second_order=False, chromaticity_fit=False):
+        """The 26 terms of the sextupole design, as zan rdt computes them.
+
+        periods: periods of the ring (default the lattice's; 0 the resonance-denominator form of
+        an infinite ring); second_order: tune shifts with amplitude (terms 12..14, per 2J) and
+        the second-order terms 15..22; chromaticity_fit: linear, quadratic and cubic
+        chromaticities from the tunes at four momenta. Returns the keys of zan rdt --json:
+        periods, qx, qy (one period) and terms, a list of dicts index, name, re, im, abs.
+        Raises CalculationError when the lattice has no periodic solution."""
+        return _zan.driving_terms(self._core, None if periods is None else _whole(periods, "periods"), bool(second_order),
+                                  bool(chromaticity_fit))
+
+    def chroma(self, families, target=(0.0, 0.0)):
+        """Sets the strengths of two sextupole families (element names, as ("SF", "SD") or
+        "SF,SD") so that the ring chromaticities of the optics (periodic solution, sextupole
+        kicks on) take the target (xi_x, xi_y), as zan chroma does. The lattice keeps the new
+        strengths, as after Lattice.set. Returns the keys of zan chroma --json: families
+        {NAME: b3L} (integrated strengths of all slices) and chromaticity [xi_x, xi_y]. Raises
+        CalculationError (the lattice unchanged) for an unknown family or one that is no
+        sextupole, a singular correction or no periodic solution."""
+        names = families.split(",") if isinstance(families, str) else list(families)
+        if len(names) != 2:
+            raise ValueError("families needs two sextupole families, as SF,SD")
+        return _zan.chroma(self._core, str(names[0]).strip(), str(names[1]).strip(), float(target[0]),
+                           float(target[1]))
+
+    def track(self, x=0.0, px=0.0, y=0.0, py=0.0, turns=1024, dpp=0.0, track_point=0.0, aperture=None,
+              particles=None, threads=0):
+        """Tracks through the lattice reduced to kick records at momentum deviation dpp (a
+        fraction), as zan track does; start offsets from the closed orbit at track_point [m].
+
+        One particle (x, y [mm], px, py [mrad]; turns a power of two 16 .. 2048): the keys of
+        zan track --json, lost, turn_lost, qx, qy and lines (dicts plane, frequency, amplitude,
+        label). With particles, an array of rows x [mm], px [mrad], y [mm], py [mrad], dp/p
+        [fraction], every row is tracked `turns` turns on `threads` threads (0: all cores) and
+        the result has the keys of zan track --particles --json as numpy arrays: lost,
+        turn_lost (0 for a survivor), x_mm, px_mrad, y_mm, py_mrad (final coordinates).
+        aperture: (AX, AY) [mm] global elliptical apertures instead of the elements' ones.
+        Raises CalculationError when there is no periodic solution at dp/p = 0; gives a
+        TrackingWarning when the closed orbit at dpp is not found."""
+        if particles is not None:
+            _need_numpy("tracking particles")
+            result = _warned(_zan.track_particles(self._core, particles, _whole(turns, "turns"), float(dpp),
+                                                  float(track_point), _aperture(aperture), _whole(threads, "threads")),
+                             TrackingWarning)
+            return _read_only(result)
+        return _warned(_zan.track(self._core, float(x), float(px), float(y), float(py), _whole(turns, "turns"), float(dpp),
+                                  float(track_point), _aperture(aperture)), TrackingWarning)
+
+    def adts(self, steps=50, turns=128, dpp=0.0, track_point=0.0, aperture=None):
+        """Tune shifts with amplitude from tracked particles of growing invariant, as zan adts
+        computes them: the keys of its JSON, series, a list of three dicts (name "Qxx", "Qxy",
+        "Qyy" for horizontal, coupled and vertical excitation) with points, numpy arrays
+        two_jx, two_jy [m rad], dqx, dqy (NaN for a lost step) of steps 1 ... steps. Arguments
+        as for track; turns a power of two 16 .. 2048."""
+        _need_numpy("the tune shifts with amplitude")
+        result = _warned(_zan.adts(self._core, _whole(steps, "steps"), _whole(turns, "turns"), float(dpp), float(track_point),
+                                   _aperture(aperture)), TrackingWarning)
+        for series in result["series"]:
+            _read_only(series["points"])
+        return result
+
+    # Further capabilities (matching, dynamic aperture, off-momentum optics, Touschek lifetime,
+    # geometry) are added here as methods that call their binding in _zan
+    # (python/<capability>_binding.cpp), each a thin call of the library object the
     # corresponding zan command uses.
 
 
