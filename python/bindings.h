@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/workspace.h"
 #include "optics/optics_run.h"
@@ -47,6 +48,9 @@ class CalculationError : public std::runtime_error {
 struct Lattice {
   std::shared_ptr<Workspace> workspace;
   std::string messages;  // the reader's lines
+  // The knobs a matching has moved: their strengths go into ZAN's format with 15 significant
+  // digits, as zan match writes them.
+  std::vector<int> matchedKnobs;
   std::shared_ptr<OpticsScratch> scratch = std::make_shared<OpticsScratch>();
 };
 
@@ -55,5 +59,6 @@ void BindOptics(pybind11::module_& m);
 void BindDrivingTerms(pybind11::module_& m);
 void BindChroma(pybind11::module_& m);
 void BindTracking(pybind11::module_& m);
+void BindMatch(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -14,4 +14,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindDrivingTerms(m);
   zan::python::BindChroma(m);
   zan::python::BindTracking(m);
+  zan::python::BindMatch(m);
 }

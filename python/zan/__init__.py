@@ -254,8 +254,37 @@ class Lattice:
             _read_only(series["points"])
         return result
 
-    # Further capabilities (matching, dynamic aperture, off-momentum optics, Touschek lifetime,
-    # geometry) are added here as methods that call their binding in _zan
+    def match(self, start, targets, vary, at="final", mid=None, iterations=200, fraction=100, precision=6,
+              bends=False):
+        """Moves the knobs `vary` until the `targets` reach their values at the matching point,
+        as zan match does (damped Newton steps on finite-difference sensitivities).
+
+        start: "initial", "final", "periodic", "symmetric" or "marker:NAME" (an OpticsMarker);
+        at: the matching point, "initial", "final" or "marker:NAME"; mid: an intermediate
+        point "marker:NAME"; targets: a dict SHORT -> value with SHORT one of bxf axf byf ayf
+        disf dipf oxf oxpf (matching point; orbit in mm and mrad), qx qy (phase advance from the
+        start, units of 2 pi), bxi ... oxpi (intermediate point); vary: knob names (elements or
+        variables of the section), a list or "A,B"; bends: bends among the candidate knobs;
+        iterations: most iterations; fraction: percent of each Newton step applied (1 .. 100);
+        precision: M, done when the step falls below 10^-M (2 .. 20).
+        Returns the keys of zan match --json: converged, result, iterations, dK, knobs {NAME:
+        value}, values {SHORT: value}, targets {SHORT: value}. The lattice keeps the matched
+        strengths, as after Lattice.set. Raises ValueError for bad arguments and
+        CalculationError (with the result as its `result` attribute, the lattice unchanged) when
+        the matching does not converge."""
+        names = vary.split(",") if isinstance(vary, str) else list(vary)
+        result = _zan.match(self._core, str(start), str(at), None if mid is None else str(mid),
+                            [(str(k), float(v)) for k, v in dict(targets).items()], [str(n) for n in names],
+                            _whole(iterations, "iterations"), float(fraction), _whole(precision, "precision"),
+                            bool(bends))
+        if not result["converged"]:
+            error = CalculationError(result["result"])
+            error.result = result
+            raise error
+        return result
+
+    # Further capabilities (dynamic aperture, off-momentum optics, Touschek lifetime, geometry)
+    # are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the
     # corresponding zan command uses.
 
