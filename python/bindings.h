@@ -60,5 +60,6 @@ void BindDrivingTerms(pybind11::module_& m);
 void BindChroma(pybind11::module_& m);
 void BindTracking(pybind11::module_& m);
 void BindMatch(pybind11::module_& m);
+void BindOffmomentum(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -15,4 +15,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindChroma(m);
   zan::python::BindTracking(m);
   zan::python::BindMatch(m);
+  zan::python::BindOffmomentum(m);
 }

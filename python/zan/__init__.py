@@ -283,6 +283,25 @@ class Lattice:
             raise error
         return result
 
+    def offmomentum(self, range=0.03, steps=50, fit=2, threads=0, sextupoles=True):
+        """The ring tunes, start optics, orbit and lattice parameters over dp/p from -range to
+        +range (fractions) in `steps` steps (an odd number of points, at least 3), with
+        polynomial fits of order `fit`, as zan offmomentum computes them; the two sides of the
+        scan run on `threads` threads (0: all cores); sextupoles: sextupole and multipole kicks
+        on. Returns the keys of zan offmomentum --json, in SI units with dp/p as a fraction:
+        dpp (numpy array), periodic, quantities {NAME: numpy array, NaN where no solution} for
+        QX QY BetaX BetaY AlphaX AlphaY Disp. Disp.' X X' JX EmittX Uloss Espread Dpath dQX
+        dQY AmpX (the ring tunes also as Qx and Qy), fits {NAME: coefficients A0, A1, ...} and
+        failed (the dp/p without solution). Gives an OpticsWarning when there is no periodic
+        solution on momentum (the scan then runs as a transfer line)."""
+        _need_numpy("the momentum scan")
+        result = _warned(_zan.offmomentum(self._core, float(range), _whole(steps, "steps"), _whole(fit, "fit"),
+                                          _whole(threads, "threads"), bool(sextupoles)), OpticsWarning)
+        _read_only(result["quantities"])
+        for key in ("dpp", "failed"):
+            result[key].setflags(write=False)
+        return result
+
     # Further capabilities (dynamic aperture, off-momentum optics, Touschek lifetime, geometry)
     # are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the
