@@ -61,5 +61,6 @@ void BindChroma(pybind11::module_& m);
 void BindTracking(pybind11::module_& m);
 void BindMatch(pybind11::module_& m);
 void BindOffmomentum(pybind11::module_& m);
+void BindGeometry(pybind11::module_& m);
 
 }  // namespace zan::python

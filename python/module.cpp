@@ -16,4 +16,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindTracking(m);
   zan::python::BindMatch(m);
   zan::python::BindOffmomentum(m);
+  zan::python::BindGeometry(m);
 }

@@ -302,6 +302,16 @@ class Lattice:
             result[key].setflags(write=False)
         return result
 
+    def geometry(self, x0=0.0, y0=0.0, angle0=0.0):
+        """The floor coordinates of the reference orbit, as zan geometry computes them, from the
+        start point x0, y0 [mm] in the direction angle0 [deg]. Returns the keys of zan geometry
+        --json: elements, a dict of numpy arrays with one entry per lattice position: name,
+        x0_mm, y0_mm, s0_mm, w0_deg (entry) and x1_mm, y1_mm, s1_mm, w1_deg (exit)."""
+        _need_numpy("the floor coordinates")
+        result = _zan.geometry(self._core, float(x0), float(y0), float(angle0))
+        _read_only(result["elements"])
+        return result
+
     # Further capabilities (dynamic aperture, off-momentum optics, Touschek lifetime, geometry)
     # are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the
