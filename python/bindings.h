@@ -62,5 +62,6 @@ void BindTracking(pybind11::module_& m);
 void BindMatch(pybind11::module_& m);
 void BindOffmomentum(pybind11::module_& m);
 void BindGeometry(pybind11::module_& m);
+void BindLgb(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -17,4 +17,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindMatch(m);
   zan::python::BindOffmomentum(m);
   zan::python::BindGeometry(m);
+  zan::python::BindLgb(m);
 }

@@ -17,7 +17,7 @@ from . import _zan
 from ._zan import CalculationError, LatticeError
 
 __version__ = _zan.__version__
-__all__ = ["read", "Lattice", "Optics", "Element", "Positions", "Columns", "LatticeError",
+__all__ = ["read", "lgb", "Lattice", "Optics", "Element", "Positions", "Columns", "LatticeError",
            "CalculationError", "OpticsWarning", "TrackingWarning"]
 
 Element = namedtuple("Element", "name kind length strength unit settable")
@@ -97,6 +97,35 @@ def read(path, segment=None):
     Raises LatticeError with the reader's messages when the file cannot be read, has lattice
     errors or does not expand."""
     return Lattice(_zan.read(os.fspath(path), segment))
+
+
+def _optional_float(value):
+    return None if value is None else float(value)
+
+
+def _lgb_arguments(angle, length, slices, mode, beta_min, b_max):
+    return (float(angle), float(length), _whole(slices, "slices"), str(mode), _optional_float(beta_min),
+            _optional_float(b_max))
+
+
+def _lgb_result(result):
+    _read_only(result["slices"])
+    return result
+
+
+def lgb(angle=4.0, length=0.4, slices=12, mode="half", beta_min=None, b_max=None, energy=1.0):
+    """The field profile of a longitudinal-gradient bend optimised for the smallest I5, compared
+    with the homogeneous bend, as zan lgb computes it.
+
+    angle: total angle [deg]; length [m]; slices: slices of constant field, 1 to 22; mode:
+    "half" (one half of a symmetric bend, from its centre) or "suppressor" (a dispersion
+    suppressor); beta_min: hold the beta at the centre or waist at this value [m]; b_max: field
+    limit of every slice [T]; energy: beam energy [GeV]. Returns the keys of zan lgb --json:
+    slices (numpy arrays s, ds [m], b [1/m] per slice), I2, I3, I5, I5_homogeneous,
+    emittance_ratio, beta0, alpha0, D0, Dp0. Raises ValueError for parameters the model cannot
+    handle and CalculationError when the optimiser runs away."""
+    _need_numpy("the profile of the bend")
+    return _lgb_result(_zan.lgb(*_lgb_arguments(angle, length, slices, mode, beta_min, b_max), float(energy)))
 
 
 class Lattice:
@@ -311,6 +340,18 @@ class Lattice:
         result = _zan.geometry(self._core, float(x0), float(y0), float(angle0))
         _read_only(result["elements"])
         return result
+
+    def add_lgb(self, name="LGB", angle=4.0, length=0.4, slices=12, mode="half", beta_min=None, b_max=None,
+                energy=None):
+        """Optimises a longitudinal-gradient bend as zan.lgb does, at the lattice's beam energy
+        unless `energy` is given, and adds it to the lattice's definitions as zan lgb --into
+        does: the marker NAME+OM, one bend per slice NAME00 ... and the segment NAME, first of
+        the segments (the expanded segment stays as it is; Lattice.save writes them). Returns
+        the result of zan.lgb. Raises ValueError when the name is taken or too long."""
+        _need_numpy("the profile of the bend")
+        return _lgb_result(_zan.add_lgb(self._core, str(name), *_lgb_arguments(angle, length, slices, mode,
+                                                                                 beta_min, b_max),
+                                        _optional_float(energy)))
 
     # Further capabilities (dynamic aperture, off-momentum optics, Touschek lifetime, geometry)
     # are added here as methods that call their binding in _zan
