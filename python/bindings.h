@@ -63,5 +63,6 @@ void BindMatch(pybind11::module_& m);
 void BindOffmomentum(pybind11::module_& m);
 void BindGeometry(pybind11::module_& m);
 void BindLgb(pybind11::module_& m);
+void BindCurrents(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -18,4 +18,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindOffmomentum(m);
   zan::python::BindGeometry(m);
   zan::python::BindLgb(m);
+  zan::python::BindCurrents(m);
 }

@@ -353,6 +353,22 @@ class Lattice:
                                                                                  beta_min, b_max),
                                         _optional_float(energy)))
 
+    def currents(self, out=None):
+        """The power-supply currents of the magnets, converted from their strengths with the
+        calibration and allocation files the lattice names, as zan currents computes them.
+
+        Returns supplies, a list (in the order of first appearance) of dicts name, count,
+        mean_current, min_current, max_current [A], mean_slope and magnets (dicts element,
+        device, calibration, polarity, strength, current [A]); errors, the conversion's error
+        lines; files, the paths written. With out, a directory (made when missing), the
+        control-system exports NAME.snap and NAME.dev are written there as zan currents writes
+        them. Raises CalculationError when the lattice has not both side files, LatticeError
+        when a file cannot be written."""
+        if out is not None:
+            out = os.fspath(out)
+            os.makedirs(out, exist_ok=True)
+        return _zan.currents(self._core, out)
+
     # Further capabilities (dynamic aperture, off-momentum optics, Touschek lifetime, geometry)
     # are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the

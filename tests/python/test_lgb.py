@@ -29,7 +29,7 @@ def test_homogeneous_half_bend_has_the_minimum_i5_of_the_closed_form():
     theta, length = math.radians(4.0), 0.4
     h = theta / length
     expected = h ** 5 * (2 * length) ** 4 / (12 * math.sqrt(15)) / 2
-    assert zan.lgb(angle=4.0, length=length)["I5_homogeneous"] == pytest.approx(expected, rel=1e-3)
+    assert zan.lgb(angle=4.0, length=length)["I5_homogeneous"] == pytest.approx(expected, rel=1e-12)
 
 
 @pytest.mark.parametrize("options,cli_options", [
