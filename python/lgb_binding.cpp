@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/text/format.h"
 #include "python/bindings.h"
+#include "python/number_array.h"
 #include "studies/lgb_lattice.h"
 #include "studies/lgb_study.h"
 
@@ -20,13 +22,7 @@ namespace py = pybind11;
 namespace zan::python {
 namespace {
 
-py::array_t<double> Array(const std::vector<double>& values) {
-  py::array_t<double> a(static_cast<py::ssize_t>(values.size()));
-  std::copy(values.begin(), values.end(), a.mutable_data());
-  return a;
-}
-
-// The study of the arguments optimised, or ValueError / CalculationError with the command's message.
+// The study of the arguments optimised; ValueError or CalculationError with the command's message.
 LgbStudy Optimise(double angle, double length, int slices, const std::string& mode, std::optional<double> betaMin,
                   std::optional<double> bMax, double energy) {
   LgbStudy study;
@@ -35,7 +31,9 @@ LgbStudy Optimise(double angle, double length, int slices, const std::string& mo
   p.length = length;
   p.slices = std::clamp(slices, -1, 1000);
   p.energy = energy;
-  if (mode != "half" && mode != "suppressor") throw py::value_error("mode needs half or suppressor, not \"" + mode + "\"");
+  if (mode != "half" && mode != "suppressor") {
+    throw py::value_error("mode needs half or suppressor, not \"" + mode + "\"");
+  }
   p.mode = mode == "half" ? LgbMode::kHalfSymmetric : LgbMode::kDispersionSuppressor;
   p.fixBeta = betaMin.has_value();
   if (p.fixBeta) p.betaFixed = *betaMin;
@@ -58,9 +56,10 @@ LgbStudy Optimise(double angle, double length, int slices, const std::string& mo
 py::dict Result(const LgbStudy& study) {
   const LgbProfile& p = study.profile;
   py::dict slices;
-  slices["s"] = Array(std::vector<double>(p.s.begin(), p.s.begin() + static_cast<long>(p.b.size())));
-  slices["ds"] = Array(p.ds);
-  slices["b"] = Array(p.b);
+  // s at the start of every slice (the profile holds the end of the last one too).
+  slices["s"] = NumberArray(std::vector<double>(p.s.begin(), p.s.begin() + static_cast<std::ptrdiff_t>(p.b.size())));
+  slices["ds"] = NumberArray(p.ds);
+  slices["b"] = NumberArray(p.b);
   py::dict d;
   d["slices"] = slices;
   d["I2"] = p.i2;

@@ -41,15 +41,14 @@ py::dict Result(const cli::MatchJob& job, const MatchRun& run, LatticeModel& mod
   quiet.SetSink(&discard);
   const MatchSettings& s = job.settings;
   py::dict knobs, values, targets;
-  for (size_t j = 0; j < s.knobs.size(); ++j) knobs[py::str(job.knobNames[j])] = KnobValue(model, s.knobs[j], quiet);
-  const int shown = s.points.mid >= 0 ? kMatchTargetCount : kMatchMidBetaX;
-  for (int i = 0; i < shown; ++i) {
-    values[py::str(std::string(kMatchTargets[static_cast<size_t>(i)].shortName))] = run.Values()[static_cast<size_t>(i)];
+  for (size_t j = 0; j < s.knobs.size(); ++j) {
+    knobs[py::str(job.knobNames[j])] = KnobValue(model, s.knobs[j], quiet);
   }
+  const int shown = s.points.mid >= 0 ? kMatchTargetCount : kMatchMidBetaX;
+  const auto key = [](int i) { return py::str(std::string(kMatchTargets[static_cast<size_t>(i)].shortName)); };
+  for (int i = 0; i < shown; ++i) values[key(i)] = run.Values()[static_cast<size_t>(i)];
   for (int i = 0; i < kMatchTargetCount; ++i) {
-    if (s.selected[static_cast<size_t>(i)]) {
-      targets[py::str(std::string(kMatchTargets[static_cast<size_t>(i)].shortName))] = s.targets[static_cast<size_t>(i)];
-    }
+    if (s.selected[static_cast<size_t>(i)]) targets[key(i)] = s.targets[static_cast<size_t>(i)];
   }
   py::dict d;
   d["converged"] = run.Outcome() == MatchOutcome::kSuccess;

@@ -9,17 +9,12 @@
 
 #include "optics/momentum_scan.h"
 #include "python/bindings.h"
+#include "python/number_array.h"
 
 namespace py = pybind11;
 
 namespace zan::python {
 namespace {
-
-py::array_t<double> Array(const std::vector<double>& values) {
-  py::array_t<double> a(static_cast<py::ssize_t>(values.size()));
-  std::copy(values.begin(), values.end(), a.mutable_data());
-  return a;
-}
 
 // Values of quantity q in SI units; NaN at the points without solution.
 std::vector<double> SiValues(const MomentumScan& scan, int q) {
@@ -67,15 +62,15 @@ py::tuple Offmomentum(const Lattice& lattice, double range, int steps, int order
   }
   py::dict quantities, fits;
   for (int q = 0; q < kMomentumQuantityCount; ++q) {
-    Put(quantities, q, Array(SiValues(scan, q)));
+    Put(quantities, q, NumberArray(SiValues(scan, q)));
     Put(fits, q, py::cast(FitToSi(FitMomentumQuantity(scan, q, order), q)));
   }
   py::dict d;
-  d["dpp"] = Array(dpp);
+  d["dpp"] = NumberArray(dpp);
   d["periodic"] = scan.reference.periodic;
   d["quantities"] = quantities;
   d["fits"] = fits;
-  d["failed"] = Array(failed);
+  d["failed"] = NumberArray(failed);
   const std::string warning =
       scan.reference.periodic ? "" : "no periodic solution on momentum; the scan ran as a transfer line";
   return py::make_tuple(d, warning);

@@ -15,6 +15,7 @@
 #include "cli/tracking_job.h"
 #include "core/text/format.h"
 #include "python/bindings.h"
+#include "python/number_array.h"
 #include "tracking/adts_scan.h"
 #include "tracking/batch_tracking.h"
 #include "tracking/phase_space.h"
@@ -89,7 +90,9 @@ py::tuple TrackOne(const Lattice& lattice, double x, double px, double y, double
   for (const double v : {x, px, y, py}) {
     if (!std::isfinite(v)) throw py::value_error("the start offsets need finite numbers");
   }
-  if (!ValidSpectrumTurns(turns)) throw py::value_error("turns must be a power of two from 16 to 2048 for the spectrum");
+  if (!ValidSpectrumTurns(turns)) {
+    throw py::value_error("turns must be a power of two from 16 to 2048 for the spectrum");
+  }
   const Opened opened = OpenOrRaise(lattice, MakeJob(dpp, trackPoint, aperture, 0), "track");
   const TrackingSetup& setup = *opened.setup;
   PhaseSpaceRun run;
@@ -127,18 +130,13 @@ py::tuple TrackOne(const Lattice& lattice, double x, double px, double y, double
   return py::make_tuple(d, opened.warning);
 }
 
-template <typename T>
-py::array_t<T> Array(const std::vector<T>& values) {
-  py::array_t<T> a(static_cast<py::ssize_t>(values.size()));
-  std::copy(values.begin(), values.end(), a.mutable_data());
-  return a;
-}
-
 // Every row of `particles` (x [mm], px [mrad], y [mm], py [mrad], dp/p [fraction]) offset from
 // the closed orbit and tracked `turns` turns with the batch form: columns named as the keys of
 // zan track --particles --json (turn_lost 0 for a particle that survived), and the warning.
-py::tuple TrackMany(const Lattice& lattice, const py::array_t<double, py::array::c_style | py::array::forcecast>& particles,
-                    int turns, double dpp, double trackPoint, const Aperture& aperture, int threads) {
+using Rows = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+py::tuple TrackMany(const Lattice& lattice, const Rows& particles, int turns, double dpp, double trackPoint,
+                    const Aperture& aperture, int threads) {
   if (particles.ndim() != 2 || particles.shape(1) != 5) {
     throw py::value_error("particles needs rows of five numbers x, px, y, py, dpp");
   }
@@ -146,7 +144,9 @@ py::tuple TrackMany(const Lattice& lattice, const py::array_t<double, py::array:
   const auto n = static_cast<size_t>(particles.shape(0));
   const double* rows = particles.data();
   for (size_t k = 0; k < 5 * n; ++k) {
-    if (!std::isfinite(rows[k])) throw py::value_error("particles needs finite numbers (row " + std::to_string(k / 5) + ")");
+    if (!std::isfinite(rows[k])) {
+      throw py::value_error("particles needs finite numbers (row " + std::to_string(k / 5) + ")");
+    }
   }
   const Opened opened = OpenOrRaise(lattice, MakeJob(dpp, trackPoint, aperture, threads), "track");
   ParticleBatch batch;
@@ -162,30 +162,29 @@ py::tuple TrackMany(const Lattice& lattice, const py::array_t<double, py::array:
     options.threads = threads;
     TrackBatch(opened.setup->Steps(), batch, turns, options);
   }
-  std::vector<bool> lost(n);
+  py::array_t<bool> lost(static_cast<py::ssize_t>(n));
   std::vector<double> c[4];
   for (size_t k = 0; k < n; ++k) {
-    lost[k] = batch.turnLost[k] != 0;
+    lost.mutable_data()[k] = batch.turnLost[k] != 0;
     c[0].push_back(batch.x[k] * 1000.0);
     c[1].push_back(batch.xp[k] * 1000.0);
     c[2].push_back(batch.y[k] * 1000.0);
     c[3].push_back(batch.yp[k] * 1000.0);
   }
-  py::array_t<bool> lostArray(static_cast<py::ssize_t>(n));
-  std::copy(lost.begin(), lost.end(), lostArray.mutable_data());
   py::dict d;
-  d["lost"] = lostArray;
-  d["turn_lost"] = Array(batch.turnLost);
-  d["x_mm"] = Array(c[0]);
-  d["px_mrad"] = Array(c[1]);
-  d["y_mm"] = Array(c[2]);
-  d["py_mrad"] = Array(c[3]);
+  d["lost"] = lost;
+  d["turn_lost"] = NumberArray(batch.turnLost);
+  d["x_mm"] = NumberArray(c[0]);
+  d["px_mrad"] = NumberArray(c[1]);
+  d["y_mm"] = NumberArray(c[2]);
+  d["py_mrad"] = NumberArray(c[3]);
   return py::make_tuple(d, opened.warning);
 }
 
 // The three series of zan adts --json (Qxx, Qxy, Qyy), each with the columns of its steps
 // 1 ... n (two_jx, two_jy [m rad]; dqx, dqy NaN for a lost step), and the warning.
-py::tuple Adts(const Lattice& lattice, int steps, int turns, double dpp, double trackPoint, const Aperture& aperture) {
+py::tuple Adts(const Lattice& lattice, int steps, int turns, double dpp, double trackPoint,
+               const Aperture& aperture) {
   if (steps < 1 || steps > 10000) throw py::value_error("steps needs a whole number from 1 to 10000");
   if (!ValidSpectrumTurns(turns)) throw py::value_error("turns must be a power of two from 16 to 2048");
   const cli::TrackingJob job = MakeJob(dpp, trackPoint, aperture, 0);
@@ -213,10 +212,10 @@ py::tuple Adts(const Lattice& lattice, int steps, int turns, double dpp, double 
       return std::vector<double>(v.size() > 1 ? v.begin() + 1 : v.end(), v.end());
     };
     py::dict points;
-    points["two_jx"] = Array(fromStepOne(one.twoJx));
-    points["two_jy"] = Array(fromStepOne(one.twoJy));
-    points["dqx"] = Array(lostAsNan(fromStepOne(one.dqx)));
-    points["dqy"] = Array(lostAsNan(fromStepOne(one.dqy)));
+    points["two_jx"] = NumberArray(fromStepOne(one.twoJx));
+    points["two_jy"] = NumberArray(fromStepOne(one.twoJy));
+    points["dqx"] = NumberArray(lostAsNan(fromStepOne(one.dqx)));
+    points["dqy"] = NumberArray(lostAsNan(fromStepOne(one.dqy)));
     py::dict d;
     d["name"] = kNames[s];
     d["points"] = points;

@@ -1,9 +1,13 @@
-"""ZAN lattice design from Python: read a lattice, set strengths, compute its optics.
+"""ZAN lattice design from Python: read a lattice, set strengths, compute its optics, driving
+terms, chromaticity correction, matching, tracking, off-momentum scan, floor geometry, magnet
+currents and longitudinal-gradient bends.
 
     import zan
     lat = zan.read("examples/dba_ring.zan")
     opt = lat.optics()
     opt.summary["TuneX"], opt.table["BETX"]
+    lat.chroma(("SF", "SD"), target=(1.0, 1.0))
+    lat.track(x=1.0, y=0.5)["qx"]
 
 The calculations are those of the zan command line, in the compiled part _zan; this package
 only gives them a Pythonic shape. Long calls release the GIL, so that lattices can be
@@ -230,8 +234,8 @@ class Lattice:
         chromaticities from the tunes at four momenta. Returns the keys of zan rdt --json:
         periods, qx, qy (one period) and terms, a list of dicts index, name, re, im, abs.
         Raises CalculationError when the lattice has no periodic solution."""
-        return _zan.driving_terms(self._core, None if periods is None else _whole(periods, "periods"), bool(second_order),
-                                  bool(chromaticity_fit))
+        periods = None if periods is None else _whole(periods, "periods")
+        return _zan.driving_terms(self._core, periods, bool(second_order), bool(chromaticity_fit))
 
     def chroma(self, families, target=(0.0, 0.0)):
         """Sets the strengths of two sextupole families (element names, as ("SF", "SD") or
@@ -263,12 +267,12 @@ class Lattice:
         TrackingWarning when the closed orbit at dpp is not found."""
         if particles is not None:
             _need_numpy("tracking particles")
-            result = _warned(_zan.track_particles(self._core, particles, _whole(turns, "turns"), float(dpp),
-                                                  float(track_point), _aperture(aperture), _whole(threads, "threads")),
-                             TrackingWarning)
-            return _read_only(result)
-        return _warned(_zan.track(self._core, float(x), float(px), float(y), float(py), _whole(turns, "turns"), float(dpp),
-                                  float(track_point), _aperture(aperture)), TrackingWarning)
+            result = _zan.track_particles(self._core, particles, _whole(turns, "turns"), float(dpp), float(track_point),
+                                          _aperture(aperture), _whole(threads, "threads"))
+            return _read_only(_warned(result, TrackingWarning))
+        result = _zan.track(self._core, float(x), float(px), float(y), float(py), _whole(turns, "turns"), float(dpp),
+                            float(track_point), _aperture(aperture))
+        return _warned(result, TrackingWarning)
 
     def adts(self, steps=50, turns=128, dpp=0.0, track_point=0.0, aperture=None):
         """Tune shifts with amplitude from tracked particles of growing invariant, as zan adts
@@ -277,8 +281,8 @@ class Lattice:
         two_jx, two_jy [m rad], dqx, dqy (NaN for a lost step) of steps 1 ... steps. Arguments
         as for track; turns a power of two 16 .. 2048."""
         _need_numpy("the tune shifts with amplitude")
-        result = _warned(_zan.adts(self._core, _whole(steps, "steps"), _whole(turns, "turns"), float(dpp), float(track_point),
-                                   _aperture(aperture)), TrackingWarning)
+        result = _warned(_zan.adts(self._core, _whole(steps, "steps"), _whole(turns, "turns"), float(dpp),
+                                   float(track_point), _aperture(aperture)), TrackingWarning)
         for series in result["series"]:
             _read_only(series["points"])
         return result
@@ -369,10 +373,9 @@ class Lattice:
             os.makedirs(out, exist_ok=True)
         return _zan.currents(self._core, out)
 
-    # Further capabilities (dynamic aperture, off-momentum optics, Touschek lifetime, geometry)
-    # are added here as methods that call their binding in _zan
-    # (python/<capability>_binding.cpp), each a thin call of the library object the
-    # corresponding zan command uses.
+    # Further capabilities (dynamic aperture, Touschek lifetime, ...) are added here as methods
+    # that call their binding in _zan (python/<capability>_binding.cpp), each a thin call of the
+    # library object the corresponding zan command uses.
 
 
 class Optics:
