@@ -1,5 +1,6 @@
-// Lattice.match: optics matching as zan match does it (the same options read by the same
-// parser), acting on the lattice's strengths as Lattice.set does when the matching converges.
+// Lattice.match and Lattice.match_scan: optics matching as zan match does it (the same options
+// read by the same parser), acting on the lattice's strengths as Lattice.set does when the
+// matching converges; the scan mode leaves them as they are.
 #include <pybind11/stl.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "cli/match_job.h"
 #include "core/text/format.h"
 #include "optics/match_knobs.h"
+#include "optics/match_scan.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;
@@ -61,11 +63,12 @@ py::dict Result(const cli::MatchJob& job, const MatchRun& run, LatticeModel& mod
   return d;
 }
 
-// Matches a copy of the model without the GIL; the lattice takes the matched strengths only
-// when the matching converged, and remembers the knobs for its files.
-py::dict Match(Lattice& lattice, const std::string& start, const std::string& at, const std::optional<std::string>& mid,
-               const std::vector<std::pair<std::string, double>>& targets, const std::vector<std::string>& vary,
-               int iterations, double fractionPercent, int precision, bool bends) {
+// The options of zan match from the keyword arguments, numbers as the text that reads back as
+// the same number.
+cli::ParsedArgs MatchArgs(const std::string& start, const std::string& at, const std::optional<std::string>& mid,
+                          const std::vector<std::pair<std::string, double>>& targets,
+                          const std::vector<std::string>& vary, int iterations, double fractionPercent, int precision,
+                          bool bends) {
   cli::ParsedArgs args;
   args.values["--start"] = start;
   args.values["--at"] = at;
@@ -79,11 +82,29 @@ py::dict Match(Lattice& lattice, const std::string& start, const std::string& at
   args.values["--fraction"] = NumberText(fractionPercent);
   args.values["--precision"] = std::to_string(precision);
   if (bends) args.flags.insert("--bends");
-  LatticeModel model = lattice.workspace->lattice;
+  return args;
+}
+
+// The job of the options on `model`, or ValueError with the command's message.
+cli::MatchJob ParseOrRaise(const cli::ParsedArgs& args, LatticeModel& model) {
   cli::MatchJob job;
   std::string error;
   if (!cli::ParseMatchJob(args, model, job, error)) throw py::value_error(AsArgumentMessage(error));
   if (const std::string why = MatchSettingsError(job.settings); !why.empty()) throw py::value_error(why);
+  if (job.scan) {
+    if (const std::string why = MatchScanError(job.settings, *job.scan); !why.empty()) throw py::value_error(why);
+  }
+  return job;
+}
+
+// Matches a copy of the model without the GIL; the lattice takes the matched strengths only
+// when the matching converged, and remembers the knobs for its files.
+py::dict Match(Lattice& lattice, const std::string& start, const std::string& at, const std::optional<std::string>& mid,
+               const std::vector<std::pair<std::string, double>>& targets, const std::vector<std::string>& vary,
+               int iterations, double fractionPercent, int precision, bool bends) {
+  const cli::ParsedArgs args = MatchArgs(start, at, mid, targets, vary, iterations, fractionPercent, precision, bends);
+  LatticeModel model = lattice.workspace->lattice;
+  const cli::MatchJob job = ParseOrRaise(args, model);
   std::unique_ptr<MatchRun> run;
   {
     py::gil_scoped_release release;
@@ -104,11 +125,64 @@ py::dict Match(Lattice& lattice, const std::string& start, const std::string& at
   return result;
 }
 
+// The scan mode: one matching per value of the scanned target, each from the lattice's
+// strengths (which stay as they are); the keys of zan match --scan --json, with the "_scan"
+// table written into `directory` when given (file None otherwise).
+py::dict MatchScanOf(const Lattice& lattice, const std::string& start, const std::string& at,
+                     const std::optional<std::string>& mid, const std::vector<std::pair<std::string, double>>& targets,
+                     const std::vector<std::string>& vary, int iterations, double fractionPercent, int precision,
+                     bool bends, const std::string& scanText, const std::optional<std::string>& directory,
+                     const std::string& suffix) {
+  cli::ParsedArgs args = MatchArgs(start, at, mid, targets, vary, iterations, fractionPercent, precision, bends);
+  args.values["--scan"] = scanText;
+  LatticeModel model = lattice.workspace->lattice;
+  const cli::MatchJob job = ParseOrRaise(args, model);
+  std::unique_ptr<MatchScan> scan;
+  std::string path;
+  bool written = true;
+  CollectingLogSink messages;
+  {
+    py::gil_scoped_release release;
+    scan = std::make_unique<MatchScan>(model, job.settings, *job.scan);
+    while (!scan->Next()) {
+    }
+    if (directory) {
+      path = MatchScanFileName(model, *directory, suffix);
+      MessageLog log;
+      log.SetSink(&messages);
+      written = WriteMatchScanFile(path, *scan, job.knobNames, log);
+    }
+  }
+  if (!written) {
+    std::string text;
+    for (const std::string& line : messages.lines) text += (text.empty() ? "" : "\n") + TrimSpaces(line);
+    throw LatticeError(text);
+  }
+  py::list steps;
+  for (const MatchScanStep& step : scan->Steps()) {
+    py::dict knobs;
+    for (size_t j = 0; j < step.knobs.size(); ++j) knobs[py::str(job.knobNames[j])] = step.knobs[j];
+    py::dict d;
+    d["value"] = step.value;
+    d["converged"] = step.outcome == MatchOutcome::kSuccess;
+    d["code"] = static_cast<int>(step.outcome);
+    d["knobs"] = knobs;
+    steps.append(d);
+  }
+  py::dict d;
+  d["file"] = directory ? py::object(py::str(path)) : py::object(py::none());
+  d["steps"] = steps;
+  return d;
+}
+
 }  // namespace
 
 void BindMatch(py::module_& m) {
   m.def("match", &Match, py::arg("lattice"), py::arg("start"), py::arg("at"), py::arg("mid"), py::arg("targets"),
         py::arg("vary"), py::arg("iterations"), py::arg("fraction"), py::arg("precision"), py::arg("bends"));
+  m.def("match_scan", &MatchScanOf, py::arg("lattice"), py::arg("start"), py::arg("at"), py::arg("mid"),
+        py::arg("targets"), py::arg("vary"), py::arg("iterations"), py::arg("fraction"), py::arg("precision"),
+        py::arg("bends"), py::arg("scan"), py::arg("out"), py::arg("suffix"));
 }
 
 }  // namespace zan::python

@@ -316,6 +316,27 @@ class Lattice:
             raise error
         return result
 
+    def match_scan(self, start, targets, vary, scan, at="final", mid=None, iterations=200, fraction=100,
+                   precision=6, bends=False, out=None, suffix=""):
+        """The scan mode of zan match: one matching for each of `steps` values of a target from
+        FROM to TO, scan = (SHORT, FROM, TO, STEPS), each from the lattice's strengths, which
+        stay as they are. The other arguments as for match; the scanned target is selected
+        (its value in targets, if any, is replaced by the scan). Returns the keys of zan match
+        --scan --json: file (the "_scan" table written into the directory out, made when
+        missing, named with suffix as the command names it; None without out) and steps, a
+        list of dicts value, converged, code (0 success, 1 iterations, 2 solution lost, 3 ran
+        off, 4 aborted, 5 singular, 6 no solution) and knobs {NAME: value}."""
+        short, first, last, steps = scan
+        text = f"{short}={float(first)!r}:{float(last)!r}:{_whole(steps, 'steps')}"
+        names = vary.split(",") if isinstance(vary, str) else list(vary)
+        if out is not None:
+            out = os.fspath(out)
+            os.makedirs(out, exist_ok=True)
+        return _zan.match_scan(self._core, str(start), str(at), None if mid is None else str(mid),
+                               [(str(k), float(v)) for k, v in dict(targets).items()], [str(n) for n in names],
+                               _whole(iterations, "iterations"), float(fraction), _whole(precision, "precision"),
+                               bool(bends), text, out, str(suffix))
+
     def offmomentum(self, range=0.03, steps=50, fit=2, threads=0, sextupoles=True):
         """The ring tunes, start optics, orbit and lattice parameters over dp/p from -range to
         +range (fractions) in `steps` steps (an odd number of points, at least 3), with

@@ -70,3 +70,30 @@ def test_a_matching_that_does_not_converge_raises_and_leaves_the_lattice_as_it_w
     assert run.returncode == 1 and "zan match: Iteration failed" in run.stderr
     assert as_json(raised.value.result) == json.loads(run.stdout)
     assert lat.optics().summary["TuneX"] == before and lat.variables["KQF1"] == 2.4
+
+
+def test_scan_equals_zan_match_scan_and_leaves_the_lattice_as_it_was(tmp_path):
+    (tmp_path / "cli").mkdir()
+    expected = zan_json("match", EXAMPLE, "--start", "periodic", "--target", "qy=7.2", "--vary", "KQF1,KQD1",
+                        "--scan", "qx=10.2:10.4:4", "--out", tmp_path / "cli", "--suffix", "a")
+    lat = zan.read(EXAMPLE)
+    result = lat.match_scan("periodic", {"qy": 7.2}, "KQF1,KQD1", ("qx", 10.2, 10.4, 4), out=tmp_path / "py",
+                            suffix="a")
+    assert result["file"] == str(tmp_path / "py" / "dba_ring_scan_a.txt")
+    assert as_json(result["steps"]) == expected["steps"]
+    assert (tmp_path / "py" / "dba_ring_scan_a.txt").read_text() == (tmp_path / "cli" / "dba_ring_scan_a.txt").read_text()
+    assert lat.variables["KQF1"] == 2.4
+    # Each step is a matching of its own: the tunes of its knobs are the step's value.
+    last = result["steps"][-1]
+    for name, value in last["knobs"].items():
+        lat.set(name, value)
+    assert lat.optics().summary["TuneX"] == pytest.approx(10.4, abs=1e-6)
+    assert lat.match_scan("periodic", {"qy": 7.2}, "KQF1,KQD1", ("qx", 10.2, 10.4, 2))["file"] is None
+
+
+def test_scan_refusals():
+    lat = zan.read(EXAMPLE)
+    with pytest.raises(ValueError, match="scan needs SHORT=FROM:TO:STEPS"):
+        lat.match_scan("periodic", {"qy": 7.2}, "KQF1,KQD1", ("zz", 10.2, 10.4, 4))
+    with pytest.raises(ValueError, match="1 to 100000 steps"):
+        lat.match_scan("periodic", {"qy": 7.2}, "KQF1,KQD1", ("qx", 10.2, 10.4, 0))
