@@ -81,7 +81,8 @@ def test_scan_equals_zan_match_scan_and_leaves_the_lattice_as_it_was(tmp_path):
                             suffix="a")
     assert result["file"] == str(tmp_path / "py" / "dba_ring_scan_a.txt")
     assert as_json(result["steps"]) == expected["steps"]
-    assert (tmp_path / "py" / "dba_ring_scan_a.txt").read_text() == (tmp_path / "cli" / "dba_ring_scan_a.txt").read_text()
+    table = (tmp_path / "py" / "dba_ring_scan_a.txt").read_text()
+    assert table == (tmp_path / "cli" / "dba_ring_scan_a.txt").read_text()
     assert lat.variables["KQF1"] == 2.4
     # Each step is a matching of its own: the tunes of its knobs are the step's value.
     last = result["steps"][-1]
