@@ -21,7 +21,7 @@ py::dict Geometry(const Lattice& lattice, double x0, double y0, double angle0) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(angle0)) {
     throw py::value_error("x0, y0 and angle0 need finite numbers");
   }
-  const LatticeModel& model = lattice.workspace->lattice;
+  const LatticeModel model = lattice.workspace->lattice;  // a copy: another thread may set the lattice
   FloorPlan plan;
   {
     py::gil_scoped_release release;

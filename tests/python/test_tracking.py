@@ -96,3 +96,25 @@ def test_no_periodic_solution_raises_and_a_lost_closed_orbit_warns(tmp_path):
             call()
     run = run_zan("track", tmp_path / "unstable.zan")
     assert run.returncode == 1 and "zan track: no periodic solution at dp/p = 0" in run.stderr
+
+
+def test_threads_track_at_once_with_the_results_of_one_thread():
+    import threading
+
+    lattices = [zan.read(EXAMPLE) for _ in range(3)]
+    grid = numpy.array([[x, 0.0, 1.0, 0.0, 0.0] for x in range(0, 60, 3)])
+    expected = lattices[0].track(particles=grid, turns=128, threads=1)
+    results = [None] * len(lattices)
+
+    def work(k):
+        results[k] = (lattices[k].track(particles=grid, turns=128, threads=1), lattices[k].adts(steps=5))
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(len(lattices))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for batch, adts in results:
+        assert all((batch[key] == expected[key]).all() for key in expected)
+        assert numpy.array_equal(adts["series"][0]["points"]["dqx"], results[0][1]["series"][0]["points"]["dqx"],
+                                 equal_nan=True)
