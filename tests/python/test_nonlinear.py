@@ -94,3 +94,13 @@ def test_chroma_argument_errors():
         lat.chroma("SF")
     with pytest.raises(ValueError, match="finite"):
         lat.chroma("SF,SD", target=(float("nan"), 0.0))
+
+
+def test_chroma_without_periodic_solution_raises_as_zan_chroma_fails(tmp_path):
+    lat = zan.read(EXAMPLE)
+    lat.set("KQF1", 6.0)
+    with pytest.raises(zan.CalculationError, match="ChromInit found no periodic solution") as raised:
+        lat.chroma("SF,SD")
+    lat.save(tmp_path / "unstable.zan")
+    run = run_zan("chroma", tmp_path / "unstable.zan", "--families", "SF,SD")
+    assert run.returncode == 1 and str(raised.value) in run.stderr
