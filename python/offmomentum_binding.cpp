@@ -1,14 +1,17 @@
 // Lattice.offmomentum: the momentum scan of zan offmomentum (tunes, start optics, orbit and
-// lattice parameters against dp/p with their polynomial fits), keyed as its JSON object.
+// lattice parameters against dp/p with their polynomial fits), keyed as its JSON object; Ctrl-C
+// ends the scan.
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "optics/momentum_scan.h"
 #include "python/bindings.h"
+#include "python/interruptible.h"
 #include "python/number_array.h"
 
 namespace py = pybind11;
@@ -51,10 +54,7 @@ py::tuple Offmomentum(const Lattice& lattice, double range, int steps, int order
   options.nonlinearKicks = sextupoles;
   LatticeModel model = lattice.workspace->lattice;
   MomentumScan scan;
-  {
-    py::gil_scoped_release release;
-    scan = RunMomentumScan(model, options);
-  }
+  RunInterruptible([&](const std::atomic<bool>& stop) { scan = RunMomentumScan(model, options, &stop); });
   std::vector<double> dpp, failed;
   for (size_t i = 0; i < scan.dppPercent.size(); ++i) {
     dpp.push_back(scan.dppPercent[i] / 100.0);

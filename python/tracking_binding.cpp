@@ -1,9 +1,11 @@
 // Lattice.track and Lattice.adts: one particle with its tunes and spectrum lines, a batch of
 // particles, and the tune shifts with amplitude, as zan track and zan adts compute them on the
 // tracking set-up of the lattice (periodic solution at dp/p = 0, then the chosen momentum).
+// Ctrl-C ends a batch or a tune-shift scan.
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "cli/tracking_job.h"
 #include "core/text/format.h"
 #include "python/bindings.h"
+#include "python/interruptible.h"
 #include "python/number_array.h"
 #include "tracking/adts_scan.h"
 #include "tracking/batch_tracking.h"
@@ -156,12 +159,12 @@ py::tuple TrackMany(const Lattice& lattice, const Rows& particles, int turns, do
     batch.Add(Vector5{{orbit[0] + v[0] / 1000.0, orbit[1] + v[1] / 1000.0, orbit[2] + v[2] / 1000.0,
                        orbit[3] + v[3] / 1000.0, v[4]}});
   }
-  {
-    py::gil_scoped_release release;
+  RunInterruptible([&](const std::atomic<bool>& stop) {
     ParallelOptions options;
     options.threads = threads;
+    options.stop = &stop;
     TrackBatch(opened.setup->Steps(), batch, turns, options);
-  }
+  });
   py::array_t<bool> lost(static_cast<py::ssize_t>(n));
   std::vector<double> c[4];
   for (size_t k = 0; k < n; ++k) {
@@ -196,10 +199,7 @@ py::tuple Adts(const Lattice& lattice, int steps, int turns, double dpp, double 
   options.aperxMm = job.aperxMm;
   options.aperyMm = job.aperyMm;
   AdtsResult result;
-  {
-    py::gil_scoped_release release;
-    result = RunAdtsScan(*opened.setup, options);
-  }
+  RunInterruptible([&](const std::atomic<bool>& stop) { result = RunAdtsScan(*opened.setup, options, &stop); });
   constexpr const char* kNames[3] = {"Qxx", "Qxy", "Qyy"};
   py::list series;
   for (size_t s = 0; s < result.series.size(); ++s) {

@@ -11,7 +11,8 @@ currents and longitudinal-gradient bends.
 
 The calculations are those of the zan command line, in the compiled part _zan; this package
 only gives them a Pythonic shape. Long calls release the GIL, so that lattices can be
-computed in several threads at once (one Lattice object is not to be changed by two threads).
+computed in several threads at once (one Lattice object is not to be changed by two threads);
+Ctrl-C ends the long runs (a batch of particles, a tune-shift or momentum scan).
 """
 import os
 import warnings

@@ -118,3 +118,39 @@ def test_threads_track_at_once_with_the_results_of_one_thread():
         assert all((batch[key] == expected[key]).all() for key in expected)
         assert numpy.array_equal(adts["series"][0]["points"]["dqx"], results[0][1]["series"][0]["points"]["dqx"],
                                  equal_nan=True)
+
+
+# Calls that run for half a minute or more when nothing stops them.
+@pytest.mark.parametrize("call", [
+    "lat.track(particles=numpy.zeros((20000, 5)) + [0.1, 0, 0.1, 0, 0], turns=4096, threads=1)",
+    "lat.adts(steps=10000, turns=2048)",
+    "lat.offmomentum(steps=100000, threads=1)",
+])
+def test_ctrl_c_ends_a_long_run_with_keyboard_interrupt(call):
+    import signal
+    import subprocess
+    import sys
+    import time
+
+    from support import BUILD
+
+    script = f"""
+import sys, numpy
+sys.path.insert(0, {str(BUILD / "python")!r})
+import zan
+lat = zan.read({str(EXAMPLE)!r})
+print("start", flush=True)
+{call}
+print("finished", flush=True)
+"""
+    process = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+    try:
+        assert process.stdout.readline().strip() == "start"
+        time.sleep(1.0)  # inside the call by now
+        process.send_signal(signal.SIGINT)
+        # Without the stop the call would go on for far longer than this.
+        out, err = process.communicate(timeout=15)
+    finally:
+        process.kill()
+    assert "finished" not in out and "KeyboardInterrupt" in err
