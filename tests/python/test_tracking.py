@@ -147,7 +147,7 @@ print("finished", flush=True)
                                text=True)
     try:
         assert process.stdout.readline().strip() == "start"
-        time.sleep(1.0)  # inside the call by now
+        time.sleep(0.5)  # inside the call by now
         process.send_signal(signal.SIGINT)
         # Without the stop the call would go on for far longer than this.
         out, err = process.communicate(timeout=15)
