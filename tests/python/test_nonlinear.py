@@ -70,7 +70,7 @@ def test_chroma_equals_zan_chroma_and_the_saved_lattice_keeps_it(tmp_path):
     assert as_json(result) == zan_json("chroma", EXAMPLE, "--families", "SF,SD", "--target", "0.5,-0.25")
     lat.save(tmp_path / "corrected.zan")
     s = zan.read(tmp_path / "corrected.zan").optics(nonlinear=True).summary
-    assert [s["ChromX"], s["ChromY"]] == pytest.approx([0.5, -0.25], abs=1e-4)  # strengths rounded in the file
+    assert [s["ChromX"], s["ChromY"]] == pytest.approx([0.5, -0.25], abs=1e-5)  # strengths rounded in the file
 
 
 @pytest.mark.parametrize("families,message", [
