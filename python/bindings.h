@@ -44,7 +44,8 @@ class CalculationError : public std::runtime_error {
 };
 
 // A read and expanded lattice. Calculations run on a copy of the model, so that they leave
-// the lattice as it was read and set.
+// the lattice as it was read and set; the chromaticity correction and the matching give the
+// lattice the copy's strengths when they succeed, as a set does.
 struct Lattice {
   std::shared_ptr<Workspace> workspace;
   std::string messages;  // the reader's lines
