@@ -58,10 +58,8 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
   return job;
 }
 
-std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
-                                            const std::string& command, Streams io) {
-  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return nullptr;
-  LatticeModel& model = workspace.lattice;
+std::unique_ptr<TrackingSetup> OpenTrackingSetup(LatticeModel& model, const TrackingJob& job,
+                                                 const std::string& command, Streams io) {
   OpticsSession session;
   AllocateOpticsTable(session.table, model);
   SelectStart(session.options, model, kStartPeriodic);
@@ -79,6 +77,12 @@ std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const Tracking
            << "Try another value or track anyway using dp/p=0 acceptances.\n";
   }
   return setup;
+}
+
+std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
+                                            const std::string& command, Streams io) {
+  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return nullptr;
+  return OpenTrackingSetup(workspace.lattice, job, command, io);
 }
 
 }  // namespace zan::cli
