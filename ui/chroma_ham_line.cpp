@@ -65,7 +65,7 @@ TCHam::TCHam(MessageBoxes& boxes, int term, QWidget* parent) : QWidget(parent), 
   row->setSpacing(3);
   target_ = new NumericEdit(boxes, [](double v) { return FormatFixed(v, 15, 2); }, this);
   target_->setObjectName(QStringLiteral("EdTarg"));
-  target_->setFixedWidth(60);
+  target_->setFixedWidth(52);
   const bool real = kChromTerms[static_cast<size_t>(term)].kind == ChromTermKind::kReal;
   QSizePolicy keep = target_->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
@@ -74,7 +74,7 @@ TCHam::TCHam(MessageBoxes& boxes, int term, QWidget* parent) : QWidget(parent), 
   row->addWidget(target_);
   value_ = new QLabel(this);
   value_->setObjectName(QStringLiteral("LabVal"));
-  value_->setFixedWidth(80);
+  value_->setFixedWidth(72);
   value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(value_);
   bar_ = new TermBar(Chromatic(term) ? kOrange : kGreen, this);

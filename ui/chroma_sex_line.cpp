@@ -24,11 +24,12 @@ TCSex::TCSex(MessageBoxes& boxes, int kind, const QString& name, std::uint32_t c
   row->setSpacing(2);
   name_ = new QLabel(name, this);
   name_->setObjectName(QStringLiteral("LabName"));
-  name_->setMinimumWidth(70);
+  name_->setMinimumWidth(40);
   row->addWidget(name_);
   const int decimals = 3 - kind;
   edit_ = new NumericEdit(boxes, [decimals](double v) { return FormatFixed(v, 8, decimals); }, this);
   edit_->setObjectName(QStringLiteral("EdVal"));
+  edit_->setMinimumWidth(70);
   edit_->setMaximumWidth(90);
   row->addWidget(edit_);
   struct Button {
@@ -40,11 +41,12 @@ TCSex::TCSex(MessageBoxes& boxes, int kind, const QString& name, std::uint32_t c
   for (int b = 0; b < 6; ++b) {
     auto* button = new QPushButton(QString::fromLatin1(kButtons[b].caption), this);
     button->setObjectName(QString::fromLatin1(kButtons[b].name));
-    button->setMaximumWidth(b < 4 ? 28 : 36);
+    button->setMaximumWidth(b == 0 || b == 3 ? 30 : b < 4 ? 24 : 32);
     row->addWidget(button);
     buttons_[b] = button;
   }
-  lock_ = new QCheckBox(QStringLiteral("lock"), this);
+  lock_ = new QCheckBox(this);
+  lock_->setToolTip(QStringLiteral("lock"));
   lock_->setObjectName(QStringLiteral("CheckLock"));
   row->addWidget(lock_);
   row->addStretch();

@@ -174,7 +174,7 @@ void TChroma::BuildControls() {
     label->setObjectName(QStringLiteral("lab") + QString::fromLatin1(name));
     auto* e = new NumericEdit(boxes_, [decimals](double v) { return FormatFixed(v, 5, decimals); }, this);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaximumWidth(80);
+    e->setMaximumWidth(70);
     fields_[f] = e;
     connect(e, &NumericEdit::Committed, this, [this] { ReadFields(); });
     limits->addWidget(label, r, c);
@@ -193,6 +193,7 @@ void TChroma::BuildControls() {
   magnetLayout_ = new QVBoxLayout(magnetPanel_);
   magnetLayout_->setContentsMargins(0, 0, 0, 0);
   magnetLayout_->setSpacing(1);
+  magnetLayout_->addStretch();
   scroll->setWidget(magnetPanel_);
   right->addWidget(scroll, 1);
 
@@ -208,6 +209,7 @@ void TChroma::BuildControls() {
     connect(box, &QCheckBox::toggled, this, &TChroma::OctupoleTermsTicked);
   }
   condition_ = Label(octupolePanel_, "labOsvdCon", "  Condition  ");
+  condition_->setMinimumWidth(95);
   kept_ = Label(octupolePanel_, "labOsvdNw", "Nweight");
   svd_ = Button(octupolePanel_, "butOsvdDo", "SVD");
   fewer_ = Button(octupolePanel_, "butOsvdNm", "-");
@@ -216,6 +218,7 @@ void TChroma::BuildControls() {
   automatic_->setObjectName(QStringLiteral("chkOsvdAuto"));
   undo_ = Button(octupolePanel_, "ButOsvdUndo", "undo");
   auto* osvdRow = new QHBoxLayout;
+  for (QPushButton* b : {svd_, fewer_, more_, undo_}) b->setMaximumWidth(b == svd_ || b == undo_ ? 50 : 28);
   for (QWidget* w : std::initializer_list<QWidget*>{condition_, kept_, svd_, fewer_, more_, automatic_, undo_}) {
     osvdRow->addWidget(w);
   }
@@ -359,7 +362,7 @@ void TChroma::BuildMagnetLines() {
     line->SetStep(desk_.Step(l));
     line->SetReference(desk_.Reference(l));
     rowLayout->addWidget(line, 1);
-    magnetLayout_->addWidget(row);
+    magnetLayout_->insertWidget(magnetLayout_->count() - 1, row);
     magnets_.push_back(line);
     connect(line, &TCSex::ValueRequested, this, [this, l](double v) { MagnetValueRequested(l, v); });
     connect(line, &TCSex::LockToggled, this, [this, l](bool locked) { MagnetLockToggled(l, locked); });
