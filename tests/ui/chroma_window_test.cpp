@@ -295,6 +295,74 @@ TEST_F(ChromaWindowTest, ExitStoresResultsAndSettings) {
   EXPECT_EQ(diagramClosed, 1);
 }
 
+TEST_F(ChromaWindowTest, OptionsEnableTheirTermLines) {
+  struct Case {
+    const char* box;
+    std::vector<int> terms;
+  };
+  const Case cases[] = {{"Check2Q", {7, 8, 9}},
+                        {"CheckQxx", {12, 13, 14}},
+                        {"CheckCr2", {10, 11, 23, 24}},
+                        {"CheckOct", {15, 16, 17, 18, 19, 20, 21, 22}}};
+  for (const Case& c : cases) {
+    auto* box = Find<QCheckBox>(window.get(), QString::fromLatin1(c.box));
+    for (int pass = 0; pass < 2; ++pass) {
+      box->click();
+      for (int t : c.terms) {
+        EXPECT_EQ(Find(TermLine(t), QStringLiteral("ButPlus"))->isEnabled(), box->isChecked()) << c.box << " " << t;
+      }
+    }
+  }
+  // Without the tune shifts the footprint has no amplitude points.
+  Find<QCheckBox>(window.get(), QStringLiteral("CheckQxx"))->click();
+  EXPECT_TRUE(diagram.points.empty());
+  // With the off-momentum fit the path-length coefficients show.
+  Find<QCheckBox>(window.get(), QStringLiteral("CheckCr2"))->click();
+  ASSERT_TRUE(window->Desk().Chrom().fit.valid);
+  EXPECT_FALSE(Find<QLabel>(window.get(), QStringLiteral("laba1L"))->text().isEmpty());
+}
+
+TEST_F(ChromaWindowTest, PeriodsAndScalingFields) {
+  auto* target = Find<QLineEdit>(TermLine(kTermChromX), QStringLiteral("EdTarg"));
+  target->setText(QStringLiteral("1.5"));
+  QTest::keyClick(target, Qt::Key_Return);
+  auto* periods = Find<QLineEdit>(window.get(), QStringLiteral("edper"));
+  periods->setText(QStringLiteral("2"));
+  QTest::keyClick(periods, Qt::Key_Return);
+  EXPECT_EQ(window->Desk().Chrom().periods, 2);
+  EXPECT_EQ(target->text(), QStringLiteral("3.00"));
+  periods->setText(QStringLiteral("0"));
+  QTest::keyClick(periods, Qt::Key_Return);
+  EXPECT_EQ(target->text(), QStringLiteral("0.00"));
+  // A new reference amplitude rescales the weighted values of the amplitude terms.
+  const double before = window->Desk().Result().weighted[kTermQxx];
+  auto* jx = Find<QLineEdit>(window.get(), QStringLiteral("Ed2Jx"));
+  jx->setText(QStringLiteral("60"));
+  QTest::keyClick(jx, Qt::Key_Return);
+  EXPECT_NEAR(window->Desk().Result().weighted[kTermQxx], 4.0 * before, 1e-9 * std::abs(before));
+  // An invalid number leaves the value and says so.
+  jx->setText(QStringLiteral("6x"));
+  QTest::keyClick(jx, Qt::Key_Return);
+  EXPECT_EQ(window->Desk().Scaling().twoJx, 60.0);
+  EXPECT_EQ(boxes.Texts(test::FakeMessageBoxes::Kind::kError).back(), QStringLiteral("Invalid numeric format: 6x"));
+}
+
+TEST_F(ChromaWindowTest, CancelKeepsTheWindowAndTheFrameLeavesWithoutSettings) {
+  FixedAnswer cancel{Answer::kCancel};
+  TChroma other(workspace, boxes, dialogs, cancel, &diagram, [this] { ++diagramClosed; });
+  other.Open();
+  Find(Find<TCSex>(&other, QStringLiteral("cs_0")), QStringLiteral("Butp"))->click();  // a change to keep
+  Find(&other, QStringLiteral("ButEx"))->click();
+  EXPECT_TRUE(other.isVisible());
+  EXPECT_EQ(diagramClosed, 0);
+  Find(TermLine(kTerm3Qx), QStringLiteral("ButPlus"))->click();
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(diagramClosed, 1);
+  EXPECT_EQ(workspace.settings.GetSetting("chrom/hw03"), 1.0);
+  EXPECT_FALSE(window->Results());
+}
+
 TEST(ChromaMainWindow, SextupolesButtonOpensTheWindowOnAPeriodicLattice) {
   zan::testing::TempDir tmp;
   Workspace workspace;
