@@ -369,23 +369,23 @@ SextupoleResults SextupoleDesk::Results() const {
   return r;
 }
 
-TuneFootprint SextupoleDesk::Footprint() const {
+TuneFootprint DesignFootprint(const ChromModel& chrom, int periods, const TermScaleSettings& scaling) {
   TuneFootprint f;
-  const auto& t = chrom_.terms;
-  f.qx = startPeriods_ * chrom_.qx;
-  f.qy = startPeriods_ * chrom_.qy;
-  f.dpp = scaling_.dpp * 0.01;
+  const auto& t = chrom.terms;
+  f.qx = periods * chrom.qx;
+  f.qy = periods * chrom.qy;
+  f.dpp = scaling.dpp * 0.01;
   f.c1x = t[kTermChromX].real();
   f.c1y = t[kTermChromY].real();
-  if (chrom_.options.inccr2) {
+  if (chrom.options.inccr2) {
     f.c2x = t[kTermChrom2X].real();
     f.c2y = t[kTermChrom2Y].real();
     f.c3x = t[kTermChrom3X].real();
     f.c3y = t[kTermChrom3Y].real();
   }
-  f.amplitude = chrom_.options.incqxx;
+  f.amplitude = chrom.options.incqxx;
   if (f.amplitude) {
-    const double jx = scaling_.twoJx * 1e-6, jy = scaling_.twoJy * 1e-6;
+    const double jx = scaling.twoJx * 1e-6, jy = scaling.twoJy * 1e-6;
     f.ax[0] = f.qx + t[kTermQxx].real() * jx;
     f.ay[0] = f.qy + t[kTermQxy].real() * jx;
     f.ax[1] = f.qx + t[kTermQxy].real() * jy;

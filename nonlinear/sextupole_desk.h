@@ -54,6 +54,10 @@ struct TuneFootprint {
   double ax[2] = {0.0, 0.0}, ay[2] = {0.0, 0.0};
 };
 
+// The footprint of the terms of `chrom` around the tunes of `periods` periods, at the
+// reference amplitudes and momentum of `scaling`.
+TuneFootprint DesignFootprint(const ChromModel& chrom, int periods, const TermScaleSettings& scaling);
+
 enum class SetOutcome { kUnchanged, kSet, kClipped };
 
 class SextupoleDesk {
@@ -131,7 +135,7 @@ class SextupoleDesk {
   void Evaluate(LatticeModel& model);
 
   SextupoleResults Results() const;
-  TuneFootprint Footprint() const;
+  TuneFootprint Footprint() const { return DesignFootprint(chrom_, startPeriods_, scaling_); }
   // The last first-order term of the vector plot: 9 with inc2q, else 6.
   int LastFirstOrderTerm() const { return chrom_.options.inc2q ? kTermH10002 : 6; }
   // Per first-order term 2..9: the sum over families of slice strength times the one-period

@@ -64,6 +64,8 @@ struct OptimizerRun {
   OctupoleSvd octupoles;
   SextupoleDesign design;
   double kmax = 0.0;
+  int periods = 1;  // of the working point
+  TermScaleSettings scaling;
   OptimizerResult result;
 };
 
@@ -453,6 +455,8 @@ void TChroma::StartClick() {
   run->model = workspace_.lattice;
   run->design = desk_.DesignFor(run->octupoles);
   run->kmax = desk_.Limits().kmax;
+  run->periods = desk_.StartPeriods();
+  run->scaling = desk_.Scaling();
   control_.step = desk_.Limits().mamp;
   control_.aborted = false;
   control_.busy = true;
@@ -471,8 +475,12 @@ void TChroma::StartClick() {
       std::vector<double> values;
       for (const SextFamily& f : run->chrom.families) values.push_back(f.totalStrength);
       for (const OctFamily& o : run->chrom.octupoles) values.push_back(o.strength);
+      const TuneFootprint footprint = DesignFootprint(run->chrom, run->periods, run->scaling);
       QMetaObject::invokeMethod(
-          this, [this, penalty = p.penalty, improved, terms, values] { ShowProgress(penalty, improved, terms, values); },
+          this,
+          [this, penalty = p.penalty, improved, terms, values, footprint] {
+            ShowProgress(penalty, improved, terms, values, footprint);
+          },
           Qt::QueuedConnection);
     };
     run->result = OptimizeSextupoles(run->chrom, run->model, run->design, run->kmax, control_, observer);
@@ -480,12 +488,14 @@ void TChroma::StartClick() {
   });
 }
 
-void TChroma::ShowProgress(double penalty, bool improved, const PenaltyResult& terms, const std::vector<double>& values) {
+void TChroma::ShowProgress(double penalty, bool improved, const PenaltyResult& terms, const std::vector<double>& values,
+                           const TuneFootprint& footprint) {
   if (!running_) return;
   ShowPenalty(penalty, improved ? kGreen : kRed);
   if (!improved) return;
   ShowTermLines(terms);
   for (size_t l = 0; l < magnets_.size() && l < values.size(); ++l) magnets_[l]->ShowValue(values[l], false);
+  ShowFootprint(footprint);
 }
 
 void TChroma::FinishRun(const std::shared_ptr<OptimizerRun>& run) {
@@ -603,7 +613,7 @@ void TChroma::ShowAll() {
                                       : QString());
   }
   vectorPlot_->ShowSelection(selection_, static_cast<int>(workspace_.settings.GetSetting("svect/size")));
-  ShowFootprint();
+  ShowFootprint(desk_.Footprint());
 }
 
 void TChroma::ShowMagnetLines() {
@@ -664,9 +674,8 @@ void TChroma::ShowOctupolePanel() {
   automatic_->setChecked(s.automatic);
 }
 
-void TChroma::ShowFootprint() {
+void TChroma::ShowFootprint(const TuneFootprint& f) {
   if (diagram_ == nullptr) return;
-  const TuneFootprint f = desk_.Footprint();
   diagram_->ClearPoints();
   diagram_->SetChromaticCurve(f.dpp, f.c1x, f.c1y, f.c2x, f.c2y, f.c3x, f.c3y);
   if (!f.amplitude) return;

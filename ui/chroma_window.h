@@ -72,7 +72,10 @@ class TChroma : public QWidget {
   void ChromaTicked(int family, bool on);
   void OctupoleTermsTicked();
   void StartClick();
-  void ShowProgress(double penalty, bool improved, const PenaltyResult& terms, const std::vector<double>& values);
+  // A point of a running optimisation: the label green for a new best, red otherwise; the
+  // lines and the footprint for a new best.
+  void ShowProgress(double penalty, bool improved, const PenaltyResult& terms, const std::vector<double>& values,
+                    const TuneFootprint& footprint);
   void FinishRun(const std::shared_ptr<OptimizerRun>& run);
   void SelectClick();
   void LoadClick();
@@ -86,7 +89,7 @@ class TChroma : public QWidget {
   void ShowTermLines(const PenaltyResult& result);
   void ShowPenalty(double value, std::uint32_t rgb);
   void ShowOctupolePanel();
-  void ShowFootprint();
+  void ShowFootprint(const TuneFootprint& footprint);
   void SetRunning(bool running);
 
   Workspace& workspace_;
