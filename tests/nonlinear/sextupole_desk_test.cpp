@@ -98,6 +98,44 @@ TEST_F(SextupoleDeskTest, ValuesBeyondTheMaximumAreClipped) {
   }
 }
 
+TEST_F(SextupoleDeskTest, OctupoleAndDecapoleLinesWriteTheirElements) {
+  std::string text = ExampleText();
+  text.replace(text.find("MON  : Monitor;"), 0, "OC : Multipole, N = 4, K = 5;\nDE : Multipole, N = 5, K = 7;\n");
+  text.replace(text.find("SF, D5, QF2;"), 0, "OC, DE, ");
+  Open(text);
+  ASSERT_EQ(desk.Lines().size(), 4u);
+  EXPECT_EQ(desk.Lines()[2].kind, MagnetKind::kOctupole);
+  EXPECT_EQ(desk.Lines()[3].kind, MagnetKind::kDecapole);
+  EXPECT_EQ(desk.Maximum(2), 100.0);
+  EXPECT_EQ(desk.Step(2), 0.1);
+  EXPECT_EQ(desk.Maximum(3), 1000.0);
+  EXPECT_EQ(desk.Step(3), 1.0);
+  const auto bnl = [this](const char* name) {
+    for (const Element& e : model.latticeElements) {
+      if (e.name == name) return e.multipole.bnl;
+    }
+    return std::nan("");
+  };
+  // An octupole's b4L moves the tune shift with amplitude linearly.
+  const double qxx0 = Term(kTermQxx);
+  ASSERT_EQ(desk.SetValue(model, 2, 6.0), SetOutcome::kSet);
+  EXPECT_EQ(bnl("OC"), 6.0);
+  const double slope = Term(kTermQxx) - qxx0;
+  EXPECT_NE(slope, 0.0);
+  desk.SetValue(model, 2, 8.0);
+  EXPECT_NEAR(Term(kTermQxx) - qxx0, 3.0 * slope, 1e-9 * std::abs(slope));
+  EXPECT_EQ(desk.SetValue(model, 2, 500.0), SetOutcome::kClipped);
+  EXPECT_EQ(bnl("OC"), 100.0);
+  // A decapole only sets its element.
+  const PenaltyResult before = desk.Result();
+  ASSERT_EQ(desk.SetValue(model, 3, -30.0), SetOutcome::kSet);
+  EXPECT_EQ(bnl("DE"), -30.0);
+  EXPECT_EQ(desk.Result().penalty, before.penalty);
+  // Octupole strengths from a strength file: k3l / 6.
+  EXPECT_EQ(desk.LoadStrengths(model, {"OC[k3l]=12", "DE[k3l]=5"}), 1);
+  EXPECT_EQ(bnl("OC"), 2.0);
+}
+
 TEST_F(SextupoleDeskTest, ChromaticityCorrectionHoldsThroughStepsAndLocksItsFamilies) {
   settings.SetSetting("chrom/tarc1x", 1.0);
   settings.SetSetting("chrom/tarc1y", 2.0);
