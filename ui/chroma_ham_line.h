@@ -22,7 +22,6 @@ class TCHam : public QWidget {
  public:
   TCHam(MessageBoxes& boxes, int term, QWidget* parent = nullptr);
 
-  int Term() const { return term_; }
   // Value label, bar (|weighted| / largest) and weight.
   void Show(double value, double weighted, double largest, double weight);
   void ShowTarget(double target);

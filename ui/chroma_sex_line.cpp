@@ -85,8 +85,6 @@ void TCSex::SetLock(bool locked, bool enabled) {
   ApplyLock(locked);
 }
 
-bool TCSex::Locked() const { return lock_->isChecked(); }
-
 void TCSex::ApplyLock(bool locked) {
   edit_->setEnabled(!locked);
   for (QPushButton* b : buttons_) b->setEnabled(!locked);

@@ -32,7 +32,6 @@ class TCSex : public QWidget {
   void SetColour(std::uint32_t colour);
   // The lock box ticked or not, and whether the user may change it.
   void SetLock(bool locked, bool enabled);
-  bool Locked() const;
 
  signals:
   void ValueRequested(double value);
