@@ -89,7 +89,14 @@ TChroma::TChroma(Workspace& workspace, MessageBoxes& boxes, FileDialogs& dialogs
   resize(size);
 }
 
-TChroma::~TChroma() { control_.aborted = true; }
+TChroma::~TChroma() { Break(); }
+
+// The minimiser clears its aborted flag when it starts, so a Break that comes before is kept
+// here as well and passed on after the next evaluation.
+void TChroma::Break() {
+  breakRequested_ = true;
+  control_.aborted = true;
+}
 
 void TChroma::BuildControls() {
   auto* layout = new QVBoxLayout(this);
@@ -446,7 +453,7 @@ void TChroma::OctupoleTermsTicked() {
 
 void TChroma::StartClick() {
   if (running_) {
-    control_.aborted = true;
+    Break();
     return;
   }
   if (worker_.joinable()) worker_.join();
@@ -459,6 +466,7 @@ void TChroma::StartClick() {
   run->scaling = desk_.Scaling();
   control_.step = desk_.Limits().mamp;
   control_.aborted = false;
+  breakRequested_ = false;
   control_.busy = true;
   running_ = true;
   SetRunning(true);
@@ -466,6 +474,7 @@ void TChroma::StartClick() {
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
     bool improvedSince = false;
     const OptimizerObserver observer = [&](const OptimizerProgress& p) {
+      if (breakRequested_) control_.aborted = true;
       improvedSince = improvedSince || p.improved;
       const auto now = std::chrono::steady_clock::now();
       if (now - last < kProgressInterval) return;
@@ -500,6 +509,7 @@ void TChroma::ShowProgress(double penalty, bool improved, const PenaltyResult& t
 
 void TChroma::FinishRun(const std::shared_ptr<OptimizerRun>& run) {
   if (worker_.joinable()) worker_.join();
+  lastRun_ = run->result;
   desk_.SetKmax(run->result.kmax);
   fields_[kRangeS]->SetValue(run->result.kmax);
   desk_.TakeStrengths(workspace_.lattice, run->chrom);
@@ -580,7 +590,7 @@ void TChroma::Leave() {
 
 void TChroma::closeEvent(QCloseEvent* event) {
   if (running_) {
-    control_.aborted = true;
+    Break();
     event->ignore();
     return;
   }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,8 @@ class TChroma : public QWidget {
   // The design's results as stored by the last Exit answered Yes.
   const std::optional<SextupoleResults>& Results() const { return results_; }
   TSVectorPlot* VectorPlot() const { return vectorPlot_; }
+  // The outcome of the last optimiser run.
+  const OptimizerResult& LastRun() const { return lastRun_; }
 
  signals:
   void ResultsStored();
@@ -72,6 +75,7 @@ class TChroma : public QWidget {
   void ChromaTicked(int family, bool on);
   void OctupoleTermsTicked();
   void StartClick();
+  void Break();
   // A point of a running optimisation: the label green for a new best, red otherwise; the
   // lines and the footprint for a new best.
   void ShowProgress(double penalty, bool improved, const PenaltyResult& terms, const std::vector<double>& values,
@@ -132,7 +136,9 @@ class TChroma : public QWidget {
   std::array<QLabel*, 3> path_{};
   TSVectorPlot* vectorPlot_ = nullptr;
 
+  OptimizerResult lastRun_;
   PowellControl control_;
+  std::atomic<bool> breakRequested_{false};
   std::jthread worker_;  // last: joined before the members it uses are destroyed
 };
 

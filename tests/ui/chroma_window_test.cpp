@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "core/files/document.h"
 #include "core/text/format.h"
@@ -361,6 +363,52 @@ TEST_F(ChromaWindowTest, CancelKeepsTheWindowAndTheFrameLeavesWithoutSettings) {
   EXPECT_EQ(diagramClosed, 1);
   EXPECT_EQ(workspace.settings.GetSetting("chrom/hw03"), 1.0);
   EXPECT_FALSE(window->Results());
+}
+
+// The example ring with 20 more thin sextupole families, so that a run takes long enough for a
+// second press of "Start" to find it running.
+std::string RingWithTwentyMoreFamilies() {
+  std::ifstream in(kExample);
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  std::string defs, spots[4];
+  for (int i = 1; i <= 20; ++i) {
+    const std::string name = "S" + std::to_string(i);
+    defs += name + " : Sextupole, L = 0, K = " + std::to_string(0.05 * (i % 3 - 1)) + ";\n";
+    spots[(i - 1) / 5] += name + ", ";
+  }
+  text.replace(text.find("MON  : Monitor;"), 0, defs);
+  const std::string half = "HALF : D0, QD1, D1, QF1, D2, MON, CH, CV, D2, B, D4, SD,";
+  text.replace(text.find(half), half.size(),
+               "HALF : D0, " + spots[0] + "QD1, D1, " + spots[1] + "QF1, D2, " + spots[2] + "MON, CH, CV, D2, B, D4, " +
+                   spots[3] + "SD,");
+  return text;
+}
+
+TEST(ChromaBreak, BreakStopsTheRunWithinOneEvaluation) {
+  zan::testing::TempDir tmp;
+  Workspace workspace;
+  StartWorkspace(workspace, tmp.path());
+  const fs::path lattice = tmp.path() / "many.zan";
+  std::ofstream(lattice) << RingWithTwentyMoreFamilies();
+  ASSERT_TRUE(OpenLatticeFile(workspace, lattice.string()));
+  test::FakeFileDialogs dialogs;
+  test::FakeMessageBoxes boxes;
+  FixedAnswer confirm{Answer::kYes};
+  TChroma window(workspace, boxes, dialogs, confirm, nullptr, {});
+  window.Open();
+  ASSERT_EQ(window.Desk().Chrom().families.size(), 22u);
+  QSignalSpy finished(&window, &TChroma::OptimizationFinished);
+  QPushButton* start = window.findChild<QPushButton*>(QStringLiteral("ButMin"));
+  start->click();
+  start->click();  // "Break" at once
+  ASSERT_TRUE(finished.wait(60000));
+  EXPECT_TRUE(window.LastRun().aborted);
+  EXPECT_LE(window.LastRun().evaluations, 1);
+  EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("LabPen"))->styleSheet().contains(QStringLiteral("#ff00ff")));
+  EXPECT_EQ(start->text(), QStringLiteral("Start"));
+  EXPECT_LE(window.LastRun().penalty, 1.0 + 1e-9);  // the best point met, never worse than the start
 }
 
 TEST(ChromaMainWindow, SextupolesButtonOpensTheWindowOnAPeriodicLattice) {
