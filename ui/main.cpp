@@ -15,6 +15,7 @@
 #include "ui/lattice_editors.h"
 #include "ui/confirm_box.h"
 #include "ui/element_setup_dialog.h"
+#include "ui/chroma_window.h"
 #include "ui/lgb_edit.h"
 #include "ui/message_boxes.h"
 #include "ui/optic_view.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
   zan::QtConfirm confirm;
   zan::Toptic optics(workspace, boxes, dialogs, confirm, &tunePlot, [&tunePlot] { tunePlot.hide(); });
   window.SetToolWindowOpener(zan::ToolWindow::kOptics, [&optics] { optics.Open(); });
+  zan::TChroma chroma(workspace, boxes, dialogs, confirm, &tunePlot, [&tunePlot] { tunePlot.hide(); });
+  window.SetToolWindowOpener(zan::ToolWindow::kSextupoles, [&chroma] { chroma.Open(); });
   QObject::connect(&optics, &zan::Toptic::OpticsComputed, &window, &zan::TMenu::UpdateMainControls);
   zan::TEditElemSet& elementSetup = editors.ElementSetup();
   QObject::connect(&optics, &zan::Toptic::ElementEditRequested, &elementSetup, &zan::TEditElemSet::EditLatticeElement);
