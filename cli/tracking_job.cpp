@@ -58,18 +58,24 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
   return job;
 }
 
-std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
-                                            const std::string& command, Streams io) {
-  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return nullptr;
+bool LoadPeriodicLattice(Workspace& workspace, const std::string& latticeFile,
+                         const std::string& segment, const std::string& command, Streams io) {
+  if (!LoadLattice(workspace, latticeFile, segment, io)) return false;
   LatticeModel& model = workspace.lattice;
   OpticsSession session;
   AllocateOpticsTable(session.table, model);
   SelectStart(session.options, model, kStartPeriodic);
   if (OpticsRun(session, model, 0).AnyFailed()) {
     io.err << "zan " << command << ": no periodic solution at dp/p = 0\n";
-    return nullptr;
+    return false;
   }
-  auto setup = std::make_unique<TrackingSetup>(model);
+  return true;
+}
+
+std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
+                                            const std::string& command, Streams io) {
+  if (!LoadPeriodicLattice(workspace, job.latticeFile, job.segment, command, io)) return nullptr;
+  auto setup = std::make_unique<TrackingSetup>(workspace.lattice);
   const double trackPoint = std::clamp(job.trackPoint, 0.0, setup->PeriodLength());
   const TrackMomentumResult r = setup->SetTrackMomentum(job.dppPercent / 100.0, job.elementApertures,
                                                         trackPoint, job.aperxMm, job.aperyMm);

@@ -33,6 +33,11 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
 // A number option, or `fallback` when absent; a bad value sets `error`.
 double NumberOr(const ParsedArgs& args, const std::string& name, double fallback, std::string& error);
 
+// Loads the lattice and runs its periodic solution at dp/p = 0, which tracking takes as its start
+// values; false (message on io.err) when the lattice cannot be read or has none.
+bool LoadPeriodicLattice(Workspace& workspace, const std::string& latticeFile,
+                         const std::string& segment, const std::string& command, Streams io);
+
 // Loads the lattice and opens the set-up; nothing (message on io.err) when the lattice cannot be
 // read or has no stable periodic solution at dp/p = 0. A failed closed orbit at the job's
 // momentum is reported on io.err with the window's warning, and tracking goes on.
