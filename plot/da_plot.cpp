@@ -1,13 +1,27 @@
 #include "plot/da_plot.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
+#include "plot/clip.h"
 #include "plot/colour.h"
 
 namespace zan {
 namespace {
 
 constexpr int kCellMarkerSize = 3;
+
+// A polyline cut at the edges of the plot's range.
+void ClippedPolyline(VPlot& plot, std::span<const WorldPoint> line) {
+  for (const std::vector<WorldPoint>& piece : ClipPolyline(line, plot.Range())) plot.Polyline(piece);
+}
+
+bool Inside(const VPlot& plot, const WorldPoint& p) {
+  const WorldRange& r = plot.Range();
+  return p.x >= std::min(r.xmin, r.xmax) && p.x <= std::max(r.xmin, r.xmax) && p.y >= std::min(r.ymin, r.ymax) &&
+         p.y <= std::max(r.ymin, r.ymax);
+}
 constexpr int kAcceptanceMarkerSize = 2;
 
 // Lost cells as light-grey rectangles and the border between lost and surviving neighbours as
@@ -43,9 +57,7 @@ void DrawTestGrid(VPlot& plot, const DaGrid& grid) {
     plot.Line(grid.h.min, y, grid.h.max, y);
   }
   for (const DaTestPoint& p : grid.points) {
-    if (!p.done) continue;
-    plot.SetSymbol(kCellMarkerSize, kSymbolDiamond, p.lost ? colours::kRed : colours::kBrightGreen);
-    plot.Symbol(p.h, p.v);
+    if (p.done) DrawDaCellMarker(plot, p);
   }
 }
 
@@ -73,10 +85,10 @@ void DrawMomentumScan(VPlot& plot, const std::vector<LinearApertureSample>& scan
     }
     const std::vector<WorldPoint> now = points(s);
     for (size_t k = 0; k < now.size(); ++k) {
-      plot.Symbol(now[k].x, now[k].y);
+      if (Inside(plot, now[k])) plot.Symbol(now[k].x, now[k].y);
       if (previous != nullptr) {
-        const WorldPoint before = points(*previous)[k];
-        plot.Line(before.x, before.y, now[k].x, now[k].y);
+        const WorldPoint segment[2] = {points(*previous)[k], now[k]};
+        ClippedPolyline(plot, segment);
       }
     }
     previous = &s;
@@ -89,12 +101,19 @@ void DrawCurve(VPlot& plot, const std::vector<AcceptanceCurvePoint>& curve, doub
   for (const AcceptanceCurvePoint& c : curve) line.push_back({xco + c.x, c.y});
   for (size_t i = curve.size() - 1; i-- > 0;) line.push_back({xco - curve[i].x, curve[i].y});
   plot.SetPenColour(colours::kBlue);
-  plot.Polyline(line);
+  ClippedPolyline(plot, line);
   plot.SetSymbol(kAcceptanceMarkerSize, kSymbolDiamond, colours::kBlue);
-  for (const WorldPoint& p : line) plot.Symbol(p.x, p.y);
+  for (const WorldPoint& p : line) {
+    if (Inside(plot, p)) plot.Symbol(p.x, p.y);
+  }
 }
 
 }  // namespace
+
+void DrawDaCellMarker(VPlot& plot, const DaTestPoint& point) {
+  plot.SetSymbol(kCellMarkerSize, kSymbolDiamond, point.lost ? colours::kRed : colours::kBrightGreen);
+  plot.Symbol(point.h, point.v);
+}
 
 const char* DaHorizontalLabel(DaPlane plane) { return plane == DaPlane::kDppY ? "dp/p [%]" : "X [mm]"; }
 

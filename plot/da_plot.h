@@ -16,4 +16,8 @@ const char* DaVerticalLabel(DaPlane plane);
 // Draws onto the plot, whose canvas, size and resolution the caller has set.
 void DrawDynamicAperture(VPlot& plot, const DaStudy& study, const DaGrid& grid, bool valid);
 
+// The marker of a finished cell, red when its particle was lost and bright green otherwise, on
+// the axes of the last DrawDynamicAperture.
+void DrawDaCellMarker(VPlot& plot, const DaTestPoint& point);
+
 }  // namespace zan
