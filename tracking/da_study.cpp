@@ -158,7 +158,7 @@ bool DaStudy::Run(DaGrid& grid, const DaRunOptions& options) const {
       DaTestPoint& p = grid.points[static_cast<size_t>(point)];
       p.done = true;
       p.lost = lost;
-      cells.push_back({point, lost});
+      cells.push_back({point, lost, lost ? particles.turnLost[n] : particles.turnsDone[n]});
     }
     const std::lock_guard<std::mutex> lock(mutex);
     done += static_cast<int>(cells.size());

@@ -25,10 +25,12 @@ struct DaSettings {
   double aperxMm = 30.0, aperyMm = 30.0;  // global elliptical apertures
 };
 
-// A cell finished by a run: its test point index and whether its particle was lost.
+// A cell finished by a run: its test point index, whether its particle was lost, and the turns
+// it was tracked (the turn of loss for a lost one).
 struct DaCellResult {
   int point = 0;
   bool lost = false;
+  int turns = 0;
 };
 
 struct DaRunOptions {
@@ -41,7 +43,7 @@ struct DaRunOptions {
 
 // Cells tracked together on one thread: a batch small enough that the cells finish in about
 // the visiting order and large enough for the vectorised turn loop.
-inline constexpr int kDaCellsPerBatch = 16;
+inline constexpr int kDaCellsPerBatch = 32;
 
 class DaStudy {
  public:
