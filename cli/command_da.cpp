@@ -1,6 +1,7 @@
 // zan da LATTICE: the dynamic aperture of one plane, the window's run without a window: which
 // cells of a test grid survive a number of turns, with the linear acceptance, as JSON or a
 // picture of rows, and (with --out) the picture and a table of the cells as files.
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "cli/commands.h"
+#include "cli/interrupt_stop.h"
 #include "cli/json_text.h"
 #include "cli/output_directory.h"
 #include "cli/picture_file.h"
@@ -242,15 +244,27 @@ int RunDa(const ParsedArgs& args, Streams io) {
   if (!dir) return kExitUserError;
   DaGrid grid = job->grid ? *job->grid : study.DefaultGrid();
   ProgressLine progress(io.err, StderrIsTerminal(io.err), "cells");
+  std::atomic<bool> stop{false};
   DaRunOptions options;
   options.threads = job->threads;
-  options.cellsDone = [&progress](const std::vector<DaCellResult>&, int done, int total) {
+  options.stop = &stop;
+  int finished = 0;
+  options.cellsDone = [&progress, &finished](const std::vector<DaCellResult>&, int done, int total) {
+    finished = done;
     progress.Report(done, total);
   };
-  const bool valid = study.Run(grid, options);
+  bool valid = false;
+  {
+    const InterruptStop interrupt(stop);
+    valid = study.Run(grid, options);
+  }
   progress.Finish();
-  bool ok = true;
-  if (args.Value("--out")) ok = WriteFiles(study, grid, valid, OpticsOutputBase(workspace.lattice, *dir), io);
+  bool ok = valid;
+  if (!valid) {
+    io.err << "zan da: interrupted; " << finished << " of " << grid.points.size()
+           << " cells finished, the others count as lost\n";
+  }
+  if (args.Value("--out") && !WriteFiles(study, grid, valid, OpticsOutputBase(workspace.lattice, *dir), io)) ok = false;
   if (args.Has("--json")) {
     PrintJson(study, grid, valid, io.out);
   } else {
@@ -294,7 +308,8 @@ Command DaCommand() {
           "                         to top, \"1\" = survived), \"surviving_fraction\", \"area\"\n"
           "                         (in the plane's units), \"valid\", \"linear_acceptance\":\n"
           "                         {\"ax\", \"ay\"} [m rad]}\n\n"
-          "Progress goes to stderr.\n",
+          "Progress goes to stderr. Ctrl-C ends the run: what was finished is reported (\"valid\":\n"
+          "false, unfinished cells as lost) and the exit status is 1.\n",
           {{"--segment"},
            {"--plane"},
            {"--turns"},

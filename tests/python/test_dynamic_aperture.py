@@ -39,3 +39,23 @@ def test_default_grid_of_the_plane(lat):
 def test_wrong_arguments(lat, kwargs):
     with pytest.raises(ValueError):
         lat.dynamic_aperture(**kwargs)
+
+
+def test_zan_da_reports_what_it_finished_on_ctrl_c(tmp_path):
+    # The program, not the module: a run of a hundred million turns ended by SIGINT.
+    import signal
+    import subprocess
+    import time
+    from support import BUILD
+    program = BUILD / "cli" / "zan"
+    if not program.exists():
+        pytest.skip(f"the zan program is not built in {program.parent}")
+    run = subprocess.Popen([str(program), "da", str(EXAMPLE), "--plane", "xy", "--turns", "100000000", "--json"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(1.0)
+    run.send_signal(signal.SIGINT)
+    out, err = run.communicate(timeout=60)
+    assert run.returncode == 1
+    assert "interrupted;" in err and "cells finished" in err
+    d = json.loads(out)
+    assert d["valid"] is False and len(d["survived"]) == 17
