@@ -65,5 +65,6 @@ void BindOffmomentum(pybind11::module_& m);
 void BindGeometry(pybind11::module_& m);
 void BindLgb(pybind11::module_& m);
 void BindCurrents(pybind11::module_& m);
+void BindDynamicAperture(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -19,4 +19,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindGeometry(m);
   zan::python::BindLgb(m);
   zan::python::BindCurrents(m);
+  zan::python::BindDynamicAperture(m);
 }

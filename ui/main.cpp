@@ -23,6 +23,7 @@
 #include "ui/geometry_window.h"
 #include "ui/momentum_window.h"
 #include "ui/tune_plot.h"
+#include "ui/track_da_window.h"
 #include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
 
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
     momentum->SetTuneDiagram(&tunePlot, [&tunePlot] { tunePlot.hide(); });
     momentum->show();
     momentum->StartScan();
+  });
+  // The dynamic-aperture window, made anew (on the current lattice) each time it is opened.
+  std::unique_ptr<zan::TtrackDA> dynamicAperture;
+  window.SetToolWindowOpener(zan::ToolWindow::kDynamicAperture, [&] {
+    dynamicAperture = std::make_unique<zan::TtrackDA>(workspace, boxes);
+    dynamicAperture->show();
   });
   window.show();
 

@@ -398,6 +398,31 @@ class Lattice:
     # Further capabilities (dynamic aperture, Touschek lifetime, ...) are added here as methods
     # that call their binding in _zan (python/<capability>_binding.cpp), each a thin call of the
     # library object the corresponding zan command uses.
+    def dynamic_aperture(self, plane="xy", turns=100, dpp=0.0, dpp_range=0.03, grid=None, aperture=None,
+                         element_apertures=True, x_range=None, y_range=None, cells=None, threads=0):
+        """The dynamic aperture, as zan da computes it: one particle tracked from the centre of
+        every cell of a test grid for `turns` turns, from the lattice start with the angles at
+        the tip of its betatron ellipse.
+
+        plane: "xy" (x and y in mm), "xdp" (x in mm, dp/p in %) or "ydp" (dp/p in %, y in mm);
+        dpp: dp/p of every particle in "xy", dpp_range: half range of dp/p in the other planes
+        (fractions); grid: (EX, EY), 2^E + 1 cells on the horizontal and vertical axis over 1.2
+        times the linear acceptance; aperture: global elliptical apertures (AX, AY) in mm, used
+        when element_apertures is False; x_range, y_range, cells: an explicit grid of cell
+        centres (MIN, MAX) in the plane's units with (NH, NV) cells instead; threads: 0 for all
+        cores (the result does not depend on it).
+
+        Returns a dict: plane, turns, h and v (cell centres, numpy arrays), h_unit, v_unit,
+        survived (one string per row, bottom to top, "1" = survived), surviving_fraction, area
+        (in the plane's units), valid and linear_acceptance {"ax", "ay"} [m rad]."""
+        pair = lambda p, kind: None if p is None else (kind(p[0]), kind(p[1]))
+        return _zan.dynamic_aperture(self._core, str(plane), int(turns), float(dpp), float(dpp_range),
+                                     pair(grid, int), pair(aperture, float), bool(element_apertures),
+                                     pair(x_range, float), pair(y_range, float), pair(cells, int), int(threads))
+
+    # Further capabilities are added here as methods that call their binding in _zan
+    # (python/<capability>_binding.cpp), each a thin call of the library object the
+    # corresponding zan command uses.
 
 
 class Optics:
