@@ -8,9 +8,12 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/files/document.h"
 #include "core/workspace.h"
+#include "nonlinear/sextupole_desk.h"
+#include "optics/momentum_plot_data.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/confirm_box.h"
@@ -26,6 +29,22 @@
 #include "ui/track_da_window.h"
 #include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
+
+namespace {
+
+// The ring chromaticities (linear, quadratic, cubic) of the sextupole window's last results.
+zan::MomentumChromaticities MomentumChromaticitiesOf(const std::optional<zan::SextupoleResults>& results) {
+  zan::MomentumChromaticities c;
+  if (!results || !results->available) return c;
+  c.available = true;
+  for (size_t i = 0; i < c.x.size(); ++i) {
+    c.x[i] = results->chromX[i];
+    c.y[i] = results->chromY[i];
+  }
+  return c;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -92,15 +111,20 @@ int main(int argc, char** argv) {
     lgbEditor.raise();
   });
   std::unique_ptr<zan::Tmomentum> momentum;
-  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot, &boxes, &confirm] {
+  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot, &boxes, &confirm, &chroma] {
     if (momentum && momentum->isVisible()) {
       momentum->raise();
       return;
     }
     momentum = std::make_unique<zan::Tmomentum>(workspace, boxes, confirm);
     momentum->SetTuneDiagram(&tunePlot, [&tunePlot] { tunePlot.hide(); });
+    momentum->SetChromaticities(MomentumChromaticitiesOf(chroma.Results()));
     momentum->show();
     momentum->StartScan();
+  });
+  // The off-momentum window draws the tune curves of the sextupole window's chromaticities.
+  QObject::connect(&chroma, &zan::TChroma::ResultsStored, [&chroma, &momentum] {
+    if (momentum) momentum->SetChromaticities(MomentumChromaticitiesOf(chroma.Results()));
   });
   // The dynamic-aperture window, made anew (on the current lattice) each time it is opened.
   std::unique_ptr<zan::TtrackDA> dynamicAperture;
