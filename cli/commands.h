@@ -30,10 +30,12 @@ Command ChromaCommand();
 Command TrackCommand();
 Command AdtsCommand();
 
-// Special studies: lgb, geometry, currents.
+// Special studies: lgb, geometry, currents, orbit, coupling.
 Command LgbCommand();
 Command GeometryCommand();
 Command CurrentsCommand();
+Command OrbitCommand();
+Command CouplingCommand();
 
 // Off-momentum optics: offmomentum.
 Command OffmomentumCommand();
