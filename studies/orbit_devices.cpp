@@ -112,7 +112,8 @@ int AddCorrectorsAtMonitors(LatticeModel& model, std::string& error) {
       e.element = static_cast<int>(model.latticeElements.size());
       e.dx = e.dy = e.roll = 0.0;
       e.orientation = 1;
-      e.mountable = true;
+      // Not girder-mountable: they draw no errors, so the magnets get the same errors as without them.
+      e.mountable = false;
       model.latticeElements.push_back(std::move(corrector));
       lattice.push_back(std::move(e));
     }

@@ -60,8 +60,8 @@ OrbitDevices CollectOrbitDevices(const LatticeModel& model, OrbitMode mode);
 void UseAllOrbitDevices(OrbitDevices& devices);
 
 // Gives a lattice without correctors a thin horizontal and vertical corrector right after every
-// monitor (names CH001, CV001, ... that no element has yet; instance copies, on the monitor's
-// girder). Returns the number of monitors so equipped, 0 when the lattice has correctors or
+// monitor (names CH001, CV001, ... that no element has yet; instance copies). They are not
+// girder-mountable, so that misalignments drawn with a seed stay those of the bare lattice. Returns the number of monitors so equipped, 0 when the lattice has correctors or
 // monitors are missing; -1 (nothing changed, message in `error`) when the element or position
 // tables would overflow.
 int AddCorrectorsAtMonitors(LatticeModel& model, std::string& error);
