@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/optics_job.h"
 #include "core/text/format.h"
-#include "studies/coupling_analysis.h"
+#include "studies/coupling_run.h"
 
 namespace zan::cli {
 namespace {
@@ -17,12 +17,11 @@ int RunCoupling(const ParsedArgs& args, Streams io) {
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
   }
-  OpticsSession session;
-  SelectStart(session.options, workspace.lattice, kStartPeriodic);
-  if (OpticsRun(session, workspace.lattice, 0).AnyFailed()) {
+  const CouplingRun run = RunCouplingAnalysis(workspace.lattice);
+  if (!run.periodic) {
     io.err << "zan coupling: no periodic solution of the uncoupled optics; the one-turn matrix is analysed all the same\n";
   }
-  io.out << CouplingText(AnalyseCoupling(session.state.coupledTransferMatrix));
+  io.out << CouplingText(run.analysis);
   return kExitOk;
 }
 

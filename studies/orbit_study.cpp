@@ -18,6 +18,11 @@ bool OrbitStudy::SelectStart(int choice) {
   return true;
 }
 
+void OrbitStudy::StartChosen(int position) {
+  response_.valid = false;
+  session_.startPosition = position;
+}
+
 OrbitRunReport OrbitStudy::Run() {
   lastRun_ = OrbitRun(session_, model_, session_.startPosition);
   return lastRun_;

@@ -44,6 +44,8 @@ class OrbitStudy {
   // Start choice of the optics (kStartPeriodic, kStartInitial, ...): clears the response.
   // Returns false for a choice that does not exist.
   bool SelectStart(int choice);
+  // The start-point dialog stored a choice in Session().options: runs start at this position.
+  void StartChosen(int position);
   // The orbit from the chosen start with the current errors and kicks.
   OrbitRunReport Run();
   const OrbitRunReport& LastRun() const { return lastRun_; }
