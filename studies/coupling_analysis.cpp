@@ -70,6 +70,7 @@ CouplingAnalysis AnalyseCoupling(const Matrix5& transfer) {
     }
     const double sign = a.trace >= 0.0 ? 1.0 : -1.0;
     a.C = Scale(a.H, -sign / (a.gamma * root));
+    for (double& x : a.C.a) x += 0.0;  // no negative zeros in the printed matrix of an uncoupled lattice
     const Matrix2 g = Scale(Identity2(), a.gamma);
     a.V = Assemble(g, Scale(a.C, -1.0), SymplecticConjugate(a.C), g);
     // V^-1 = [[gamma I, C], [-conj(C), gamma I]] since gamma^2 + det C = 1.
