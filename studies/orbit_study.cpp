@@ -38,17 +38,8 @@ void OrbitStudy::SetMomentum(double dpp) {
 
 void OrbitStudy::SetMisalignments(const MisalignmentInputs& inputs) {
   lastInputs_ = inputs;
-  joints_ = GenerateMisalignments(model_, inputs);
+  GenerateMisalignments(model_, inputs);
   Run();
-}
-
-void OrbitStudy::ZeroMisalignments() {
-  MisalignmentInputs zero;
-  zero.seed = lastInputs_.seed;
-  zero.cut = lastInputs_.cut;
-  zero.includeMonitors = lastInputs_.includeMonitors;
-  zero.elementOnGirder = lastInputs_.elementOnGirder;
-  SetMisalignments(zero);
 }
 
 ResponseStatus OrbitStudy::EnsureResponse() {

@@ -59,9 +59,6 @@ class OrbitStudy {
   // New misalignments from the inputs, then the orbit.
   void SetMisalignments(const MisalignmentInputs& inputs);
   const MisalignmentInputs& LastMisalignments() const { return lastInputs_; }
-  const std::vector<GirderJoint>& Joints() const { return joints_; }
-  // All rms values 0 (seed and cut kept), then the orbit.
-  void ZeroMisalignments();
 
   // Builds the response matrix when it is not valid.
   ResponseStatus EnsureResponse();
@@ -91,7 +88,6 @@ class OrbitStudy {
   OrbitResponse response_;
   OrbitRunReport lastRun_;
   MisalignmentInputs lastInputs_;
-  std::vector<GirderJoint> joints_;
   CorrectionState state_ = CorrectionState::kNone;
   double lastTotalRms_ = 0.0;
 };

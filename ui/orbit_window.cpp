@@ -23,8 +23,8 @@ namespace zan {
 
 namespace {
 
-// The misalignment fields: object name, column, row label, and the factor from the field's
-// unit (um, urad, %, plain) to the stored value.
+// The misalignment fields: object name, the factor from the field's unit (um, urad, %, plain)
+// to the stored value, and the value shown on opening.
 struct FieldSpec {
   const char* name;
   double factor;
