@@ -11,7 +11,7 @@
 #include "cli/json_text.h"
 #include "cli/optics_job.h"
 #include "core/text/format.h"
-#include "studies/orbit_study.h"
+#include "studies/orbit_job.h"
 
 namespace zan::cli {
 namespace {
@@ -140,67 +140,29 @@ int RunOrbit(const ParsedArgs& args, Streams io) {
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
   }
-  LatticeModel& model = workspace.lattice;
-  const bool correct = args.Has("--correct");
-  if (correct) {
-    std::string error;
-    const int equipped = AddCorrectorsAtMonitors(model, error);
-    if (equipped < 0) {
-      io.err << "zan orbit: " << error << "\n";
-      return kExitUserError;
-    }
-    if (equipped > 0) {
-      io.err << "zan orbit: the lattice has no correctors; a horizontal and a vertical corrector are put after each of its "
-             << equipped << " monitors\n";
-    }
-  }
-  OrbitStudy study(model, OrbitMode::kOrbit);
-  if (study.Devices().usedBpms.empty() && !study.Devices().bpms.empty()) {
-    UseAllOrbitDevices(study.Devices());
-    if (correct) io.err << "zan orbit: no monitor or corrector made from MON, CH or CV; all of them are used\n";
-  }
-  study.SelectStart(kStartPeriodic);
-  study.SetMisalignments(*inputs);
-  if (study.OrbitFailed()) {
-    io.err << "zan orbit: no closed orbit exists for these errors (the orbit is lost)\n";
+  OrbitJob job;
+  job.errors = *inputs;
+  job.correct = args.Has("--correct");
+  job.iterations = static_cast<int>(iterations);
+  job.singularValues = {counts[0], counts[1]};
+  const OrbitJobResult r = RunOrbitJob(workspace.lattice, job);
+  for (const std::string& note : r.notes) io.err << "zan orbit: " << note << "\n";
+  if (!r.ok) {
+    io.err << "zan orbit: " << r.error << "\n";
     return kExitUserError;
   }
-  const OrbitStatistics before = study.Statistics(OrbitStatisticsMode::kBpm);
-  std::optional<OrbitStatistics> after;
-  CorrectionState state = CorrectionState::kNone;
-  if (correct) {
-    if (study.Devices().usedBpms.empty() || study.Devices().correctors.empty()) {
-      io.err << "zan orbit: the lattice has no monitors to correct the orbit at\n";
-      return kExitUserError;
-    }
-    if (study.EnsureResponse() == ResponseStatus::kNotPeriodic) {
-      io.err << "zan orbit: optics not periodic\n";
-      return kExitUserError;
-    }
-    for (int p = 0; p < 2; ++p) {
-      if (counts[p] > 0) study.SetSingularValues(p, counts[p]);
-    }
-    for (int k = 0; k < static_cast<int>(iterations); ++k) state = study.Correct().state;
-    if (state == CorrectionState::kFailed) {
-      io.err << "zan orbit: the correction failed: no closed orbit (the orbit is lost)\n";
-      return kExitUserError;
-    }
-    after = study.Statistics(OrbitStatisticsMode::kBpm);
-  }
-  const OrbitStatistics kicks = study.Statistics(OrbitStatisticsMode::kCorrectors);
-  const OrbitResponse& response = study.Response();
   if (args.Has("--json")) {
-    io.out << "{\"before\": " << StatisticsJson(before) << ", \"after\": " << (after ? StatisticsJson(*after) : "null")
-           << ", \"correctors\": {\"x_rms_mrad\": " << JsonNumber(1000.0 * kicks.plane[0].rms)
-           << ", \"y_rms_mrad\": " << JsonNumber(1000.0 * kicks.plane[1].rms) << "}, \"singular_values\": {\"x\": "
-           << ListJson(response.planes[0].svd.w) << ", \"y\": " << ListJson(response.planes[1].svd.w) << "}}\n";
+    io.out << "{\"before\": " << StatisticsJson(r.before) << ", \"after\": " << (r.after ? StatisticsJson(*r.after) : "null")
+           << ", \"correctors\": {\"x_rms_mrad\": " << JsonNumber(1000.0 * r.kicks.plane[0].rms)
+           << ", \"y_rms_mrad\": " << JsonNumber(1000.0 * r.kicks.plane[1].rms) << "}, \"singular_values\": {\"x\": "
+           << ListJson(r.singularValues[0]) << ", \"y\": " << ListJson(r.singularValues[1]) << "}}\n";
     return kExitOk;
   }
-  PrintStatistics("Orbit at the monitors before correction (orbit - reference)", before, "mm", io.out);
-  if (after) {
-    PrintStatistics("after correction", *after, "mm", io.out);
-    PrintStatistics("corrector kicks", kicks, "mrad", io.out);
-    io.out << "correction: " << StateText(state) << "\n";
+  PrintStatistics("Orbit at the monitors before correction (orbit - reference)", r.before, "mm", io.out);
+  if (r.after) {
+    PrintStatistics("after correction", *r.after, "mm", io.out);
+    PrintStatistics("corrector kicks", r.kicks, "mrad", io.out);
+    io.out << "correction: " << StateText(r.state) << "\n";
   }
   return kExitOk;
 }
