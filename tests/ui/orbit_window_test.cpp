@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/coupling_test.h"
+#include "ui/knob_drag.h"
 #include "ui/optic_start.h"
 #include "ui/orbit_window.h"
 
@@ -164,6 +168,41 @@ TEST_F(OrbitWindowTest, ReSetReproducesAndZeroClears) {
   for (const OrbitBpm& b : window.Study()->Devices().bpms) {
     EXPECT_EQ(workspace.lattice.lattice[static_cast<size_t>(b.position)].dy, 0.0);
   }
+  window.close();
+}
+
+// A monitor shape dropped onto the monitor panel selects it; in "Reference" mode "set" stores
+// the edited position as the monitor's reference, which the statistics then measure against.
+TEST_F(OrbitWindowTest, MonitorPanelShowsTheOrbitAndSetsTheReference) {
+  window.Open(OrbitMode::kOrbit);
+  Choose("rbper");
+  Type("EdEldx", "100");
+  QTest::mouseClick(Find<QPushButton>("butmis"), Qt::LeftButton);
+  const OrbitBpm bpm = window.Study()->Devices().bpms[2];
+  QWidget* panel = Find<QWidget>("panbpm");
+  QMimeData* data = MakeKnobMimeData({KnobDragKind::kElement, bpm.element});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(panel, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(panel, &drop);
+  delete data;
+  EXPECT_EQ(Find<QLabel>("labbpm")->text(),
+            QString::fromStdString(workspace.lattice.latticeElements[static_cast<size_t>(bpm.element)].name));
+  const double x = window.Study()->Orbit()[static_cast<size_t>(bpm.position)][kRowOrbitX];
+  EXPECT_NEAR(Find<QLineEdit>("Edbpmx")->text().toDouble(), 1000.0 * x, 1e-4);
+  EXPECT_NE(x, 0.0);
+  const double rmsBefore = Shown("labxrms");
+  QTest::mouseClick(Find<QPushButton>("butbpmmode"), Qt::LeftButton);
+  EXPECT_EQ(Find<QPushButton>("butbpmmode")->text(), "Reference");
+  EXPECT_EQ(Find<QLineEdit>("Edbpmx")->text().toDouble(), 0.0);
+  Type("Edbpmx", "0.5");
+  QTest::mouseClick(Find<QPushButton>("butbpmref"), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(window.Study()->Devices().bpms[2].refX, 0.5e-3);
+  EXPECT_NE(Shown("labxrms"), rmsBefore);
+  QTest::mouseClick(Find<QPushButton>("butbpmzero"), Qt::LeftButton);
+  EXPECT_EQ(window.Study()->Devices().bpms[2].refX, 0.0);
+  EXPECT_EQ(Shown("labxrms"), rmsBefore);
   window.close();
 }
 
