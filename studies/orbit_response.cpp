@@ -93,7 +93,11 @@ void KeepSingularValues(OrbitResponsePlane& plane, int p) {
   const int n = static_cast<int>(plane.svd.w.size());
   plane.used = std::clamp(p, std::min(1, n), n);
   plane.kept = plane.svd.w;
-  for (int j = plane.used; j < n; ++j) plane.kept[static_cast<size_t>(j)] = 0.0;
+  const double largest = n > 0 ? *std::max_element(plane.svd.w.begin(), plane.svd.w.end()) : 0.0;
+  for (int j = 0; j < n; ++j) {
+    double& w = plane.kept[static_cast<size_t>(j)];
+    if (j >= plane.used || w < kSingularValueFloor * largest) w = 0.0;
+  }
 }
 
 std::vector<double> SolveKicks(const OrbitResponsePlane& plane, const std::vector<double>& deviation) {

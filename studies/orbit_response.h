@@ -41,8 +41,13 @@ enum class ResponseStatus { kOk, kNotPeriodic, kNoDevices };
 ResponseStatus BuildOrbitResponse(OpticsSession& session, LatticeModel& model, OrbitDevices& devices,
                                   OrbitResponse& response);
 
+// Singular values below this fraction of the largest are rounding noise of a matrix without full
+// rank (two monitors or two correctors at the same place): dividing by them would give kicks
+// that lose the orbit, so they are never used.
+inline constexpr double kSingularValueFloor = 1e-10;
+
 // Keeps the first p singular values of the plane (in the order of the decomposition), p
-// clamped to 1 ... n; the rest of the truncated copy is 0.
+// clamped to 1 ... n; the rest of the truncated copy is 0, and so are values below the floor.
 void KeepSingularValues(OrbitResponsePlane& plane, int p);
 
 // The kick change that removes the deviation d (one entry per used monitor) in the least-

@@ -105,6 +105,36 @@ TEST_F(HmbaCorrection, ZeroingCorrectorsRestoresTheUncorrectedOrbit) {
   for (int j = 1; j <= model_.LatticeCount(); ++j) EXPECT_EQ(model_.lattice[static_cast<size_t>(j)].dx, 0.0);
 }
 
+// Two monitors and two correctors at the same places: the response has rank deficiency and
+// singular values of rounding size, which the correction must not divide by.
+TEST(OrbitCorrection, CoincidentDevicesDoNotLoseTheOrbit) {
+  LatticeModel model = Read("D: Drift, L = 1; QF: Quadrupole, L = 0.5, K = 1.0; QD: Quadrupole, L = 0.5, K = -1.0;"
+                            "MON: Monitor; CH: H-Corrector; CV: V-Corrector;"
+                            "C: QF, MON, MON, CH, CH, CV, CV, D, QD, MON, CH, CV, D; R: 5*C;");
+  OrbitStudy study(model, OrbitMode::kOrbit);
+  study.SelectStart(kStartPeriodic);
+  MisalignmentInputs in;
+  in.elementDx = in.elementDy = 1e-4;
+  in.seed = 2;
+  study.SetMisalignments(in);
+  const double before = study.Statistics(OrbitStatisticsMode::kBpm).TotalRms();
+  ASSERT_GT(before, 1e-6);
+  ASSERT_EQ(study.EnsureResponse(), ResponseStatus::kOk);
+  const OrbitResponsePlane& x = study.Response().planes[0];
+  int zeroed = 0;
+  for (size_t j = 0; j < x.kept.size(); ++j) zeroed += x.kept[j] == 0.0;
+  EXPECT_EQ(zeroed, 5);  // one of each pair of coincident correctors is redundant
+  const CorrectionOutcome outcome = study.Correct();
+  EXPECT_NE(outcome.state, CorrectionState::kFailed);
+  EXPECT_LT(study.Statistics(OrbitStatisticsMode::kBpm).TotalRms(), 1e-9);
+  // The redundant pair shares its kick: the minimum-norm solution.
+  const OrbitDevices& d = study.Devices();
+  const double k0 = model.latticeElements[static_cast<size_t>(d.correctors[d.horizontal[0]].element)].corrector.kick;
+  const double k1 = model.latticeElements[static_cast<size_t>(d.correctors[d.horizontal[1]].element)].corrector.kick;
+  EXPECT_NEAR(k0, k1, 1e-12);
+  EXPECT_NE(k0, 0.0);
+}
+
 TEST(OrbitStatistics, MonitorsCorrectorsAndTheWholeLattice) {
   LatticeModel model = Read("D: Drift, L = 1; D2: Drift, L = 3; QF: Quadrupole, L = 0.5, K = 1.0;"
                             "QD: Quadrupole, L = 0.5, K = -1.0; MON: Monitor; BPM: Monitor; CH: H-Corrector; CV: V-Corrector;"
