@@ -18,6 +18,8 @@ const std::vector<Command>& AllCommands() {
       LgbCommand(),
       GeometryCommand(),
       CurrentsCommand(),
+      OrbitCommand(),
+      CouplingCommand(),
       OffmomentumCommand(),
       DaCommand(),
   };

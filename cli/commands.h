@@ -33,10 +33,12 @@ Command AdtsCommand();
 // Dynamic aperture: da.
 Command DaCommand();
 
-// Special studies: lgb, geometry, currents.
+// Special studies: lgb, geometry, currents, orbit, coupling.
 Command LgbCommand();
 Command GeometryCommand();
 Command CurrentsCommand();
+Command OrbitCommand();
+Command CouplingCommand();
 
 // Off-momentum optics: offmomentum.
 Command OffmomentumCommand();

@@ -55,7 +55,7 @@ const TuneMatrixResult& TuneMatrix::Measure(OpticsSession& session, LatticeModel
   }
   Rerun(session, model);
 
-  const Matrix2& r = result_.response;
+  const TuneResponseMatrix& r = result_.response;
   const double det = r[0][0] * r[1][1] - r[0][1] * r[1][0];
   result_.inverse = {{{r[1][1] / det, -r[0][1] / det}, {-r[1][0] / det, r[0][0] / det}}};
   bool finite = det != 0.0;
@@ -68,7 +68,7 @@ const TuneMatrixResult& TuneMatrix::Measure(OpticsSession& session, LatticeModel
 
 bool TuneMatrix::Set(OpticsSession& session, LatticeModel& model, double qx, double qy, MessageLog& log) {
   if (!result_.valid) return false;
-  const Matrix2& inv = result_.inverse;
+  const TuneResponseMatrix& inv = result_.inverse;
   // The first step is the linear one from the measured tunes; the later ones apply the same
   // matrix to what is left, since the tunes are not linear in the strengths.
   double dF = 0.0;

@@ -19,13 +19,13 @@ inline constexpr double kTuneMatrixTolerance = 1e-9;
 inline constexpr int kTuneMatrixSteps = 10;
 inline constexpr const char* kTuneMatrixNoSolution = "TuneMatrix: no periodic solution";
 
-using Matrix2 = std::array<std::array<double, 2>, 2>;
+using TuneResponseMatrix = std::array<std::array<double, 2>, 2>;
 
 // The measured matrix with what it was measured from; also read by the snapshot export of the
 // magnet currents. `valid` is cleared whenever the optics window opens.
 struct TuneMatrixResult {
-  Matrix2 response{};  // [[dQx/dF, dQx/dD], [dQy/dF, dQy/dD]]
-  Matrix2 inverse{};
+  TuneResponseMatrix response{};  // [[dQx/dF, dQx/dD], [dQy/dF, dQy/dD]]
+  TuneResponseMatrix inverse{};
   double qx0 = 0.0, qy0 = 0.0;
   bool valid = false;
 };

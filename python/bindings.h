@@ -66,5 +66,6 @@ void BindGeometry(pybind11::module_& m);
 void BindLgb(pybind11::module_& m);
 void BindCurrents(pybind11::module_& m);
 void BindDynamicAperture(pybind11::module_& m);
+void BindOrbit(pybind11::module_& m);
 
 }  // namespace zan::python

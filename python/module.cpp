@@ -20,4 +20,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindLgb(m);
   zan::python::BindCurrents(m);
   zan::python::BindDynamicAperture(m);
+  zan::python::BindOrbit(m);
 }

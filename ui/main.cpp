@@ -17,6 +17,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/confirm_box.h"
+#include "ui/coupling_test.h"
 #include "ui/element_setup_dialog.h"
 #include "ui/chroma_window.h"
 #include "ui/lgb_edit.h"
@@ -25,6 +26,7 @@
 #include "ui/currents_window.h"
 #include "ui/geometry_window.h"
 #include "ui/momentum_window.h"
+#include "ui/orbit_window.h"
 #include "ui/tune_plot.h"
 #include "ui/track_da_window.h"
 #include "ui/track_phase_window.h"
@@ -105,6 +107,10 @@ int main(int argc, char** argv) {
          [&tunePlot] { tunePlot.ClearPoints(); }});
     phaseSpace->show();
   });
+  zan::TOrbit orbit(workspace, boxes, confirm);
+  window.SetToolWindowOpener(zan::ToolWindow::kOrbit, [&orbit] { orbit.Open(zan::OrbitMode::kOrbit); });
+  window.SetToolWindowOpener(zan::ToolWindow::kInjection, [&orbit] { orbit.Open(zan::OrbitMode::kInjection); });
+  window.SetToolWindowOpener(zan::ToolWindow::kCouplingTest, [&workspace] { zan::RunCouplingTest(workspace); });
   zan::TLGBEdit lgbEditor(workspace, boxes);
   window.SetToolWindowOpener(zan::ToolWindow::kLgbEditor, [&lgbEditor] {
     lgbEditor.show();

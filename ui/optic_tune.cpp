@@ -94,7 +94,7 @@ void TtuneMatrix::Set() {
   }
   const double qx0 = matrix_.Result().qx0;
   const double qy0 = matrix_.Result().qy0;
-  const Matrix2& inv = matrix_.Result().inverse;
+  const TuneResponseMatrix& inv = matrix_.Result().inverse;
   dkF_->setText(ToQt(FormatFixed((*qx - qx0) * inv[0][0] + (*qy - qy0) * inv[0][1], 10, 6)));
   dkD_->setText(ToQt(FormatFixed((*qx - qx0) * inv[1][0] + (*qy - qy0) * inv[1][1], 10, 6)));
   const bool set = matrix_.Set(session_, workspace_.lattice, *qx, *qy, workspace_.log);

@@ -395,9 +395,6 @@ class Lattice:
             os.makedirs(out, exist_ok=True)
         return _zan.currents(self._core, out)
 
-    # Further capabilities (dynamic aperture, Touschek lifetime, ...) are added here as methods
-    # that call their binding in _zan (python/<capability>_binding.cpp), each a thin call of the
-    # library object the corresponding zan command uses.
     def dynamic_aperture(self, plane="xy", turns=100, dpp=0.0, dpp_range=0.03, grid=None, aperture=None,
                          element_apertures=True, x_range=None, y_range=None, cells=None, threads=0):
         """The dynamic aperture, as zan da computes it: one particle tracked from the centre of
@@ -419,6 +416,25 @@ class Lattice:
         return _zan.dynamic_aperture(self._core, str(plane), int(turns), float(dpp), float(dpp_range),
                                      pair(grid, int), pair(aperture, float), bool(element_apertures),
                                      pair(x_range, float), pair(y_range, float), pair(cells, int), int(threads))
+
+    def orbit(self, errors=None, seed=0, cut=2.0, correct=False, iterations=1, singular_values=(0, 0)):
+        """The closed orbit with misalignments, and its correction, as zan orbit runs them.
+
+        errors: rms values in micrometres and microradians keyed as the options of zan orbit
+        without "--" ({"quad-dx": 30, "girder-roll": 10, ...}); seed and cut (in rms units)
+        of the cut-off Gaussian; correct: correct with the correctors by SVD, "correct" pressed
+        `iterations` times with `singular_values` (x, y) kept (0: all). Returns a dict with
+        "before" and "after" (None without correct) statistics at the monitors, "correctors",
+        "singular_values" and "notes". Raises ValueError for an unknown or non-finite error and
+        CalculationError when no closed orbit exists."""
+        return _zan.orbit(self._core, dict(errors or {}), int(seed), float(cut), bool(correct), int(iterations),
+                          int(singular_values[0]), int(singular_values[1]))
+
+    def coupling(self):
+        """The Edwards-Teng analysis of the coupled one-turn matrix (periodic start), as zan
+        coupling prints it: a dict with the two modes' "tunes", "beta", "alpha", the
+        "coupling_angle_deg" and the whole "text"."""
+        return _zan.coupling(self._core)
 
     # Further capabilities are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the

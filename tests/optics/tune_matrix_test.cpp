@@ -31,14 +31,14 @@ struct Ring {
 
 // First-order theory: a relative change eps of all quadrupoles of one sign moves the tunes by
 // dQx = +eps/(4 pi) sum k int betax ds, dQy = -eps/(4 pi) sum k int betay ds (ring: times NPER).
-Matrix2 PerturbationResponse(const Ring& ring) {
+TuneResponseMatrix PerturbationResponse(const Ring& ring) {
   const LatticeModel& m = ring.model;
   FineSamplingOptions sampling;
   sampling.sMin = 0.0;
   sampling.sMax = ring.session.table.columns[0].back()[kRowS];
   sampling.ds = 0.002;
   const std::vector<SamplePoint> pts = FineSampling(ring.session.table, 0, m, false, sampling);
-  Matrix2 r{};
+  TuneResponseMatrix r{};
   const std::vector<OpticsRow>& rows = ring.session.table.columns[0];
   for (int j = 1; j <= m.LatticeCount(); ++j) {
     const Element& e = m.latticeElements[static_cast<size_t>(m.lattice[static_cast<size_t>(j)].element)];
@@ -77,7 +77,7 @@ TEST(TuneMatrix, ResponseIsThatOfFirstOrderTheoryAndInverts) {
 
   // Tunes are exact to ~1e-13, so the differences to ~1e-7; the trapezoid over 2 mm steps
   // inside the quadrupoles is good to ~1e-6 relative. 1e-4 relative leaves a margin of ten.
-  const Matrix2 theory = PerturbationResponse(ring);
+  const TuneResponseMatrix theory = PerturbationResponse(ring);
   for (int i = 0; i < 2; ++i) {
     for (int j = 0; j < 2; ++j) {
       ASSERT_GT(std::fabs(theory[i][j]), 1.0);
