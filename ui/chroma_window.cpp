@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTextStream>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -26,6 +24,7 @@
 #include "ui/chroma_vector_plot.h"
 #include "ui/numeric_edit.h"
 #include "ui/qt_text.h"
+#include "ui/strength_file_dialog.h"
 
 namespace zan {
 
@@ -539,20 +538,10 @@ void TChroma::SelectClick() {
 }
 
 void TChroma::LoadClick() {
-  FileDialogRequest request;
-  request.title = QStringLiteral("load sextupole strengths");
-  request.directory = ToQt(StrengthImportDirectory(workspace_.lattice));
-  const std::optional<QString> name = dialogs_.OpenFileName(this, request);
-  if (!name) return;
-  QFile file(*name);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    boxes_.Error(this, QStringLiteral("could not read ") + *name);
-    return;
-  }
-  std::vector<std::string> lines;
-  QTextStream in(&file);
-  while (!in.atEnd()) lines.push_back(ToStd(in.readLine()));
-  desk_.LoadStrengths(workspace_.lattice, lines);
+  const std::optional<std::vector<std::string>> lines =
+      AskStrengthFileLines(this, dialogs_, boxes_, workspace_.lattice, QStringLiteral("load sextupole strengths"));
+  if (!lines) return;
+desk_.LoadStrengths(workspace_.lattice, *lines);
   std::fill(clipped_.begin(), clipped_.end(), false);
   for (QCheckBox* box : chromaBoxes_) {
     const QSignalBlocker block(box);

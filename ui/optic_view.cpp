@@ -1,7 +1,6 @@
 #include "ui/optic_view.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -11,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <QTextStream>
 #include <algorithm>
 #include <filesystem>
 
@@ -35,6 +33,7 @@
 #include "ui/optic_tune.h"
 #include "ui/optic_womk.h"
 #include "ui/qt_text.h"
+#include "ui/strength_file_dialog.h"
 
 namespace zan {
 namespace {
@@ -564,20 +563,10 @@ void Toptic::KickerClick() {
 }
 
 void Toptic::ImportQClick() {
-  FileDialogRequest request;
-  request.title = QStringLiteral("import quadrupole strengths");
-  request.directory = ToQt(StrengthImportDirectory(workspace_.lattice));
-  const std::optional<QString> name = dialogs_.OpenFileName(this, request);
-  if (!name) return;
-  QFile file(*name);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    boxes_.Error(this, QStringLiteral("could not read ") + *name);
-    return;
-  }
-  std::vector<std::string> lines;
-  QTextStream in(&file);
-  while (!in.atEnd()) lines.push_back(ToStd(in.readLine()));
-  ImportQuadrupoleStrengths(workspace_.lattice, lines);
+  const std::optional<std::vector<std::string>> lines =
+      AskStrengthFileLines(this, dialogs_, boxes_, workspace_.lattice, QStringLiteral("import quadrupole strengths"));
+  if (!lines) return;
+ImportQuadrupoleStrengths(workspace_.lattice, *lines);
   if (bank_) bank_->Refresh();
   Run();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/zan_cli.h"
+#include "tests/cli/ring_file.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 
@@ -14,19 +15,9 @@ namespace {
 
 using test::RunZanWords;
 using test::ZanRun;
+using test::RingFile;
+using test::Count;
 using testing::TempDir;
-
-struct RingFile {
-  TempDir dir;
-  std::string path = (dir / "ring.zan").string();
-  RingFile() { testing::WriteText(path, test::kFodoRing); }
-};
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST(DaCommand, DefaultGridJson) {
   RingFile ring;

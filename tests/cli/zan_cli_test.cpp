@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "tests/cli/ring_file.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 
@@ -16,15 +17,10 @@ namespace {
 
 using test::RunZanWords;
 using test::ZanRun;
+using test::RingFile;
 using testing::TempDir;
 
 // A directory with the FODO ring as ring.zan.
-struct RingFile {
-  TempDir dir;
-  std::string path = (dir / "ring.zan").string();
-  RingFile() { testing::WriteText(path, test::kFodoRing); }
-};
-
 TEST(ZanProgram, OverviewListsEveryCommand) {
   const ZanRun run = RunZanWords({"--help"});
   EXPECT_EQ(run.code, cli::kExitOk);
