@@ -19,6 +19,7 @@ const std::vector<Command>& AllCommands() {
       GeometryCommand(),
       CurrentsCommand(),
       OffmomentumCommand(),
+      TouschekCommand(),
   };
   return commands;
 }

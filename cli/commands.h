@@ -38,4 +38,7 @@ Command CurrentsCommand();
 // Off-momentum optics: offmomentum.
 Command OffmomentumCommand();
 
+// Touschek lifetime and momentum acceptance: touschek.
+Command TouschekCommand();
+
 }  // namespace zan::cli
