@@ -155,7 +155,7 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
   const std::optional<std::string> dir = OutputDirectory(args, "touschek", io.err);
   if (!dir) return kExitUserError;
   const std::filesystem::path lattice = std::filesystem::absolute(args.positional[0]);
-  const std::filesystem::path where = dir->empty() ? lattice.parent_path() : std::filesystem::path(*dir);
+  const std::filesystem::path where = dir->empty() ? std::filesystem::current_path() : std::filesystem::path(*dir);
   if (!WriteFile(TouschekFileName(where, lattice, "_touschek.txt"), TouschekTableText(study), io.err)) {
     return kExitUserError;
   }
@@ -209,7 +209,7 @@ Command TouschekCommand() {
           "                           gas_bremsstrahlung_h (null without --track), samples\n"
           "                           [{s, ma_lin, ma_pos, ma_neg}]\n\n"
           "Values outside an input's range are brought into it. The sample table is written as\n"
-          "LATTICE_touschek.txt beside the lattice file (or into DIR).\n",
+          "LATTICE_touschek.txt into the working directory (or into DIR).\n",
           {{"--segment", true},
            {"--coupling", true},
            {"--current", true},

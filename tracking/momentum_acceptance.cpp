@@ -67,6 +67,7 @@ double Search(const Tracker& tracker, double s, double step, const AcceptanceSea
     bool lost = true;
     if (std::abs(delta) <= bound) {
       lost = !tracker.Survives(s, delta, search.turns, search.nus, stop);
+      if (stop != nullptr && stop->load()) break;
       tests.push_back({s, delta, lost});
     }
     if (lost) {

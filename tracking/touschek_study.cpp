@@ -92,7 +92,7 @@ void TouschekStudy::Recompute(int k) {
       k == kTouschekResolution || k == kTouschekTurns) {
     dynamicValid_ = false;
   }
-  if (k <= kTouschekDs || k >= kTouschekGasZ) Lifetimes();
+  if (k <= kTouschekDs || k >= kTouschekGasZ) ComputeLifetimes();
 }
 
 void TouschekStudy::SamplePeriod() {
@@ -173,7 +173,7 @@ void TouschekStudy::Rates() {
   if (samples_.empty()) maxima_.rateMin = 0.0;
 }
 
-void TouschekStudy::Lifetimes() {
+void TouschekStudy::ComputeLifetimes() {
   Rates();
   const int z = static_cast<int>(std::lround(inputs_[kTouschekGasZ]));
   const int n = static_cast<int>(std::lround(inputs_[kTouschekGasN]));
@@ -212,7 +212,7 @@ void TouschekStudy::ApplyAcceptance(const AcceptanceResult& result) {
     samples_[i].maNeg = result.neg[i];
   }
   dynamicValid_ = true;
-  Lifetimes();
+  ComputeLifetimes();
 }
 
 std::array<double, kTouschekOutputCount> TouschekStudy::Outputs() const {

@@ -88,7 +88,7 @@ class TouschekStudy {
   void BeamSizes();
   void Volumes();
   void Rates();
-  void Lifetimes();
+  void ComputeLifetimes();
 
   LatticeModel model_;
   OpticsTable table_;
