@@ -22,6 +22,7 @@
 #include "ui/geometry_window.h"
 #include "ui/momentum_window.h"
 #include "ui/tune_plot.h"
+#include "ui/touschek_window.h"
 #include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
 
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     momentum->show();
     momentum->StartScan();
   });
+  zan::TtrackT touschek(workspace, boxes);
+  window.SetToolWindowOpener(zan::ToolWindow::kTouschek, [&touschek] { touschek.Open(); });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {
