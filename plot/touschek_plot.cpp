@@ -102,7 +102,7 @@ void DrawTouschekPlot(Canvas& canvas, int width, int height, int factor, const T
       const double betaMax = 1.1 * std::max(max.betax, max.betay);
       scale = DisplayFactor(betaMax, max.etax, 1e-6);
       axes.yLabel = BetaLabel(scale);
-      low = std::min(0.0, -1.1 * scale * max.etax);
+      for (const TouschekSample& t : study.Samples()) low = std::min(low, 1.1 * scale * t.etax);
       high = betaMax;
       break;
     }

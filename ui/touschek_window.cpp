@@ -35,7 +35,7 @@ constexpr int kMinWidth = 800;
 constexpr std::array<const char*, kTouschekPlotCount> kChoiceNames{
     "rbbeta", "rbhcy", "rbsigma", "rbapr", "rbvol", "rbma", "rbzeta", "rbinvt", "rbinvtlog"};
 constexpr std::array<const char*, kTouschekPlotCount> kChoiceCaptions{
-    "Beta & Disp", "H-invariant", "Envelope", "Apertures", "Volume",
+    "Beta && Disp", "H-invariant", "Envelope", "Apertures", "Volume",
     "dp/p acceptance", "Zeta", "Loss rate", "Log loss rate"};
 
 QPushButton* MakeButton(QWidget* parent, const char* objectName, const char* caption) {
