@@ -86,7 +86,10 @@ TtrackT::TtrackT(Workspace& workspace, MessageBoxes& boxes, QWidget* parent)
   hide();
 }
 
-TtrackT::~TtrackT() { StopWorker(); }
+TtrackT::~TtrackT() {
+  StopWorker();
+  if (tracking_) QApplication::restoreOverrideCursor();
+}
 
 void TtrackT::BuildControls() {
   auto* layout = new QHBoxLayout(this);
@@ -173,6 +176,7 @@ void TtrackT::BuildControls() {
   QPushButton* meta = MakeButton(this, "butmeta", "Export Plot");
   QPushButton* file = MakeButton(this, "Butfile", "Exp.Data");
   QPushButton* zap = MakeButton(this, "butzap", "ZAPLAT");
+  exports_ = {meta, file, zap};
   butex_ = MakeButton(this, "butex", "Exit");
   const std::array<QPushButton*, 7> all{butt_, buttS_, butbreak_, meta, file, zap, butex_};
   for (size_t i = 0; i < all.size(); ++i) buttons->addWidget(all[i], 1 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
@@ -246,6 +250,7 @@ void TtrackT::SetChoice(int choice) {
 
 void TtrackT::SetTrackingControls(bool tracking) {
   for (QPushButton* b : {butt_, buttS_, butex_}) b->setEnabled(!tracking);
+  for (QPushButton* b : exports_) b->setEnabled(!tracking);
   rgshow_->setEnabled(!tracking);
   panin_->setEnabled(!tracking);
   butbreak_->setEnabled(tracking);

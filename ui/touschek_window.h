@@ -94,6 +94,7 @@ class TtrackT : public QWidget {
   QPushButton* buttS_ = nullptr;
   QPushButton* butbreak_ = nullptr;
   QPushButton* butex_ = nullptr;
+  std::array<QPushButton*, 3> exports_{};  // butmeta, Butfile, butzap
   TouschekArea* area_ = nullptr;
 };
 

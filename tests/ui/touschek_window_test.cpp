@@ -133,6 +133,8 @@ TEST_F(TouschekWindow, TrackGivesTheDynamicLifetimeAndBreakStops) {
   EXPECT_TRUE(brk->isEnabled());
   EXPECT_FALSE(Find<QGroupBox>("panin")->isEnabled());
   EXPECT_FALSE(Find<QPushButton>("butex")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("Butfile")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("butplotzomin")->isEnabled());
   EXPECT_EQ(window->PlotChoice(), kTouschekPlotAcceptance);
   QTRY_VERIFY_WITH_TIMEOUT(track->isEnabled(), 60000);
   EXPECT_FALSE(brk->isEnabled());
