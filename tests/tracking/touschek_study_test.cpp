@@ -354,3 +354,31 @@ TEST(TouschekStudy, NoDispersionGivesTheStartValueAndNoBucketTheMarkerRate) {
 
 }  // namespace
 }  // namespace zan
+
+namespace zan {
+namespace {
+
+// Quadrupoles far too strong: no periodic solution. The study runs from the initial values, and
+// tracking loses every particle, which gives the marker rate everywhere.
+TEST(TouschekStudy, UnstableRingWithoutPeriodicSolution) {
+  test::LineBuilder b(3.0, 4);
+  b.Place(test::Quadrupole("QF", 0.5, 12.0)).Place(test::Drift("D", 0.5));
+  b.Place(test::Bend("B", 1.0, 0.2)).Place(test::Drift("D", 0.5));
+  b.Place(test::Quadrupole("QD", 0.5, -12.0)).Place(test::Drift("D", 0.5));
+  LatticeModel ring = b.Model();
+  ring.glob.periods = 4;
+  TouschekStudy study(ring, RingInputs());
+  EXPECT_TRUE(study.OpticsFailed());
+  ASSERT_FALSE(study.Samples().empty());
+  const AcceptanceResult result = TrackMomentumAcceptance(study.Model(), study.Search(false), {});
+  ASSERT_TRUE(result.complete);
+  for (size_t i = 0; i < result.pos.size(); ++i) {
+    EXPECT_TRUE(std::isfinite(result.pos[i]));
+    EXPECT_LE(result.pos[i], study.Samples()[i].maLin + 1e-4);
+  }
+  study.ApplyAcceptance(result);
+  EXPECT_TRUE(study.DynamicValid());
+}
+
+}  // namespace
+}  // namespace zan
