@@ -45,5 +45,6 @@ struct Lattice {
 
 void BindLattice(pybind11::module_& m);
 void BindOptics(pybind11::module_& m);
+void BindTouschek(pybind11::module_& m);
 
 }  // namespace zan::python

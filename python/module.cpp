@@ -10,4 +10,5 @@ PYBIND11_MODULE(_zan, m) {
   pybind11::register_exception<zan::python::LatticeError>(m, "LatticeError");
   zan::python::BindLattice(m);
   zan::python::BindOptics(m);
+  zan::python::BindTouschek(m);
 }
