@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <optional>
 #include <ostream>
@@ -13,8 +12,10 @@
 #include "cli/commands.h"
 #include "cli/optics_job.h"
 #include "cli/output_directory.h"
+#include "core/files/atomic_file.h"
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
+#include "optics/optics_output.h"
 #include "tracking/touschek_files.h"
 #include "tracking/touschek_study.h"
 
@@ -86,14 +87,12 @@ void PrintText(const TouschekStudy& study, std::ostream& os) {
      << Hours(study.Lifetimes().totalDynamicHours) << "\n";
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::string& text, std::ostream& err) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  if (!file.flush()) {
-    err << "could not write " << path.string() << "\n";
+bool WriteFile(const std::string& path, const std::string& text, std::ostream& err) {
+  if (!WriteFileAtomically(path, text)) {
+    err << "could not write " << path << "\n";
     return false;
   }
-  err << "Data saved to text file " << path.string() << "\n";
+  err << "Data saved to text file " << path << "\n";
   return true;
 }
 
@@ -154,13 +153,10 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
   }
   const std::optional<std::string> dir = OutputDirectory(args, "touschek", io.err);
   if (!dir) return kExitUserError;
-  const std::filesystem::path lattice = std::filesystem::absolute(args.positional[0]);
-  const std::filesystem::path where = dir->empty() ? std::filesystem::current_path() : std::filesystem::path(*dir);
-  if (!WriteFile(TouschekFileName(where, lattice, "_touschek.txt"), TouschekTableText(study), io.err)) {
-    return kExitUserError;
-  }
-  if (!dir->empty() &&
-      !WriteFile(TouschekFileName(where, lattice, "_zaplat.dat"), ZaplatText(study, lattice.string()), io.err)) {
+  const std::string base = OpticsOutputBase(workspace.lattice, *dir);
+  if (!WriteFile(base + "_touschek.txt", TouschekTableText(study), io.err)) return kExitUserError;
+  const std::string lattice = std::filesystem::absolute(args.positional[0]).string();
+  if (!dir->empty() && !WriteFile(base + "_zaplat.dat", ZaplatText(study, lattice), io.err)) {
     return kExitUserError;
   }
   if (args.Has("--json")) {
@@ -206,10 +202,10 @@ Command TouschekCommand() {
           "  --json                   one JSON object: outputs {label: value} (the 13 outputs\n"
           "                           in display units), lifetime_linear_h, lifetime_dynamic_h,\n"
           "                           touschek_linear_h, touschek_dynamic_h, gas_elastic_h,\n"
-          "                           gas_bremsstrahlung_h (null without --track), samples\n"
-          "                           [{s, ma_lin, ma_pos, ma_neg}]\n\n"
+          "                           gas_bremsstrahlung_h, samples [{s, ma_lin, ma_pos,\n"
+          "                           ma_neg}]; the dynamic values are null without --track\n\n"
           "Values outside an input's range are brought into it. The sample table is written as\n"
-          "LATTICE_touschek.txt into the working directory (or into DIR).\n",
+          "LATTICE_touschek.txt beside the lattice file (or into DIR).\n",
           {{"--segment", true},
            {"--coupling", true},
            {"--current", true},

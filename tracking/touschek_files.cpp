@@ -13,14 +13,6 @@ std::string Dashes() { return "# " + std::string(186, '-') + "\n"; }
 
 }  // namespace
 
-std::filesystem::path TouschekFileName(const std::filesystem::path& dir,
-                                       const std::filesystem::path& latticeFile,
-                                       const std::string& suffix) {
-  std::string stem = latticeFile.filename().string();
-  stem = stem.substr(0, stem.find('.'));
-  return dir / (stem + suffix);
-}
-
 std::string TouschekTableText(const TouschekStudy& study) {
   std::string out =
       "#     s      betax      betay        disp     curlyH     sigmax     sigmay     Volume     "

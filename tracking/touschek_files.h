@@ -2,17 +2,11 @@
 // lifetime code ZAPLAT.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "tracking/touschek_study.h"
 
 namespace zan {
-
-// dir / (lattice file name up to its first ".") + suffix, e.g. "_touschek.txt".
-std::filesystem::path TouschekFileName(const std::filesystem::path& dir,
-                                       const std::filesystem::path& latticeFile,
-                                       const std::string& suffix);
 
 // The sample table: header, dashed line, 17 values per sample (SI units), dashed line.
 std::string TouschekTableText(const TouschekStudy& study);

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/files/document.h"
 #include "core/text/format.h"
+#include "optics/optics_output.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/recording_canvas.h"
@@ -318,10 +318,7 @@ void TtrackT::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-std::string TtrackT::BaseName() const {
-  const LatticeModel& model = workspace_.lattice;
-  return model.workingDirectory + FileNameStem(model.latticeFileName);
-}
+std::string TtrackT::BaseName() const { return OpticsOutputBase(workspace_.lattice, std::string()); }
 
 bool TtrackT::WriteText(const std::string& path, const std::string& text) {
   std::ofstream file(std::filesystem::path(path), std::ios::binary);

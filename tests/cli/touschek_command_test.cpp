@@ -130,8 +130,12 @@ TEST(TouschekCommand, BadOptionsAndTheTextTable) {
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
-  const ZanRun run = RunZanWords({"touschek", kExample.string(), "--out", out});
-  ASSERT_EQ(run.code, 0);
+  // Without --out the table goes beside the lattice file, and no ZAPLAT file is written.
+  fs::copy_file(kExample, dir / "ring.zan");
+  const ZanRun run = RunZanWords({"touschek", (dir / "ring.zan").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "ring_touschek.txt"));
+  EXPECT_FALSE(fs::exists(dir / "ring_zaplat.dat"));
   EXPECT_NE(run.out.find("Touschek scattering T [h]"), std::string::npos);
   EXPECT_NE(run.out.find("T dynamic [h]                    -"), std::string::npos);
 }
