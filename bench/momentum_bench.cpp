@@ -1,12 +1,15 @@
 // The momentum scan of 41 points (dp/p = +-3 %, 40 steps) on the hmba ring and on a ring of
-// 10,000 positions, with one and two threads.
+// 10,000 positions, with one and two threads; the window's family optimisation on hmba (two
+// sextupole families towards a linear chromaticity of 1 over the default 51 points).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
 #include "core/expansion/expansion.h"
+#include "core/model/element_kinds.h"
 #include "core/files/lattice_reader.h"
+#include "optics/momentum_families.h"
 #include "optics/momentum_scan.h"
 #include "tests/core/lattice_builder.h"
 
@@ -41,15 +44,19 @@ void Scan(benchmark::State& state, LatticeModel& model, double range) {
   }
 }
 
-void BM_MomentumScanHmba(benchmark::State& state) {
+bool ReadHmba(LatticeModel& model, benchmark::State& state) {
   const std::filesystem::path file = std::filesystem::path(ZAN_SHARED_DIR) / "lattices" / "hmba.zan";
-  LatticeModel model;
   MessageLog log;
   if (!std::filesystem::exists(file) || !ReadLatticeFile(file, model, log) || !ExpandLattice(model, log)) {
     state.SkipWithError("hmba.zan not found");
-    return;
+    return false;
   }
-  Scan(state, model, 3.0);
+  return true;
+}
+
+void BM_MomentumScanHmba(benchmark::State& state) {
+  LatticeModel model;
+  if (ReadHmba(model, state)) Scan(state, model, 3.0);
 }
 BENCHMARK(BM_MomentumScanHmba)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -62,6 +69,36 @@ void BM_MomentumScanTenThousandPositions(benchmark::State& state) {
   Scan(state, model, 3.0);
 }
 BENCHMARK(BM_MomentumScanTenThousandPositions)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MomentumOptimiseHmba(benchmark::State& state) {
+  LatticeModel start;
+  if (!ReadHmba(start, state)) return;
+  MessageLog log;
+  MomentumScanOptions o;
+  o.threads = static_cast<int>(state.range(0));
+  long evaluations = 0;
+  for (auto _ : state) {
+    LatticeModel model = start;
+    MomentumScan scan = RunMomentumScan(model, o);
+    std::vector<MomentumKnob> knobs = MomentumKnobs(model, log);
+    bool f = false, d = false;
+    for (MomentumKnob& k : knobs) {
+      if (model.latticeElements[static_cast<size_t>(k.element)].kind != kSextupole) continue;
+      bool& taken = k.base > 0 ? f : d;
+      if (!taken) k.included = taken = true;
+    }
+    MomentumTargets targets;
+    SetTargetOrigins(targets, scan);
+    CheckQuantity(targets, kMomQx, true);
+    CheckQuantity(targets, kMomQy, true);
+    targets.coefficients[kMomQx][1] = 0.01;
+    targets.coefficients[kMomQy][1] = 0.01;
+    PowellControl control;
+    evaluations += OptimizeFamilies(model, scan, targets, 1, knobs, control, log).evaluations;
+  }
+  state.counters["evaluations"] = benchmark::Counter(static_cast<double>(evaluations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_MomentumOptimiseHmba)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zan

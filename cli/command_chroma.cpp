@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/chroma_job.h"
 #include "cli/commands.h"
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
@@ -18,8 +19,6 @@
 #include "core/files/lattice_writer.h"
 #include "core/model/confirm.h"
 #include "core/text/format.h"
-#include "nonlinear/chroma_on_optics.h"
-#include "nonlinear/chrom_model.h"
 
 namespace zan::cli {
 namespace {
@@ -47,63 +46,19 @@ std::string JsonNumber(double x) {
   return std::string(buffer, result.ptr);
 }
 
-// The family of the element called `name`; -1 with a message when there is none.
-int FindFamily(const ChromModel& chrom, const LatticeModel& model, const std::string& name, Streams io) {
-  for (size_t f = 0; f < chrom.families.size(); ++f) {
-    if (model.latticeElements[static_cast<size_t>(chrom.families[f].element)].name == name) {
-      return static_cast<int>(f);
-    }
-  }
-  bool exists = false;
-  for (const Element& e : model.latticeElements) exists = exists || e.name == name;
-  io.err << "zan chroma: " << name
-         << (exists ? " is not a sextupole family of the lattice\n" : ": no such element in the lattice\n");
-  return -1;
-}
-
-// The outcome of one correction: the two families' total b3L and the ring chromaticity.
-struct Corrected {
-  std::string names[2];
-  double strength[2] = {0.0, 0.0};
-  RingChromaticity chromaticity;
-};
-
 // Repeated corrections of the file text stop when it gives the target this closely.
 constexpr double kFileTolerance = 1e-8;
 constexpr int kMaxFileRounds = 4;
 
-// Sets up the terms of `model`, finds the two families and corrects on the optics; nothing,
-// with the message on io.err, when that is impossible.
-std::optional<Corrected> CorrectModel(LatticeModel& model, MessageLog& log,
-                                      const std::pair<std::string, std::string>& names,
-                                      const double (&target)[2], Streams io) {
-  ChromModel chrom;
-  {
-    StreamLogSink sink(io.err);
-    ScopedLogSink route(log, sink);
-    ChromInit(chrom, model, ChromOptions{}, log, nullptr);
-  }
-  if (!chrom.periodicFound) return std::nullopt;  // ChromInit said so on stderr
-  const int f1 = FindFamily(chrom, model, names.first, io);
-  const int f2 = f1 < 0 ? -1 : FindFamily(chrom, model, names.second, io);
-  if (f1 < 0 || f2 < 0) return std::nullopt;
-  const std::optional<ChromaCorrection> matrix = ChromaMatrix(chrom, f1, f2);
-  if (!matrix) {
-    io.err << "zan chroma: " << ChromaImpossibleMessage(chrom, model, f1, f2) << "\n";
-    return std::nullopt;
-  }
-  chrom.options.targets[kTermChromX] = target[0];
-  chrom.options.targets[kTermChromY] = target[1];
-  const ChromaOnOpticsResult r = CorrectChromaticityOnOptics(chrom, model, *matrix);
-  if (!r.converged) {
-    io.err << "zan chroma: the correction did not converge"
-           << (r.last.solved ? "" : " (no periodic solution with the new strengths)") << "\n";
-    return std::nullopt;
-  }
-  Corrected c{{names.first, names.second},
-              {chrom.families[static_cast<size_t>(f1)].totalStrength,
-               chrom.families[static_cast<size_t>(f2)].totalStrength},
-              r.last};
+// The correction with the log's lines and the reason of a failure on io.err.
+std::optional<ChromaCorrected> CorrectModel(LatticeModel& model, MessageLog& log,
+                                            const std::pair<std::string, std::string>& names,
+                                            const double (&target)[2], Streams io) {
+  StreamLogSink sink(io.err);
+  ScopedLogSink route(log, sink);
+  std::string error;
+  std::optional<ChromaCorrected> c = CorrectChromaticityWithFamilies(model, log, names, target, error);
+  if (!c && !error.empty()) io.err << "zan chroma: " << error << "\n";
   return c;
 }
 
@@ -136,7 +91,7 @@ int RunChroma(const ParsedArgs& args, Streams io) {
   const std::string segment = args.Value("--segment").value_or("");
   if (!LoadLattice(workspace, args.positional[0], segment, io)) return kExitUserError;
   LatticeModel model = workspace.lattice;
-  std::optional<Corrected> result;
+  std::optional<ChromaCorrected> result;
   std::string text;
   for (int round = 0;; ++round) {
     result = CorrectModel(model, workspace.log, *names, target, io);

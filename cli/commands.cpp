@@ -19,6 +19,7 @@ const std::vector<Command>& AllCommands() {
       GeometryCommand(),
       CurrentsCommand(),
       OffmomentumCommand(),
+      DaCommand(),
       TouschekCommand(),
   };
   return commands;

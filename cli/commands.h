@@ -30,6 +30,9 @@ Command ChromaCommand();
 Command TrackCommand();
 Command AdtsCommand();
 
+// Dynamic aperture: da.
+Command DaCommand();
+
 // Special studies: lgb, geometry, currents.
 Command LgbCommand();
 Command GeometryCommand();

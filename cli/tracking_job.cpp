@@ -58,17 +58,25 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
   return job;
 }
 
-std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
-                                            const std::string& command, Streams io) {
-  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return nullptr;
-  LatticeModel& model = workspace.lattice;
+bool PeriodicSolutionAtZero(LatticeModel& model, const std::string& command, Streams io) {
   OpticsSession session;
   AllocateOpticsTable(session.table, model);
   SelectStart(session.options, model, kStartPeriodic);
   if (OpticsRun(session, model, 0).AnyFailed()) {
     io.err << "zan " << command << ": no periodic solution at dp/p = 0\n";
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+bool LoadPeriodicLattice(Workspace& workspace, const std::string& latticeFile,
+                         const std::string& segment, const std::string& command, Streams io) {
+  return LoadLattice(workspace, latticeFile, segment, io) && PeriodicSolutionAtZero(workspace.lattice, command, io);
+}
+
+std::unique_ptr<TrackingSetup> OpenTrackingSetup(LatticeModel& model, const TrackingJob& job,
+                                                 const std::string& command, Streams io) {
+  if (!PeriodicSolutionAtZero(model, command, io)) return nullptr;
   auto setup = std::make_unique<TrackingSetup>(model);
   const double trackPoint = std::clamp(job.trackPoint, 0.0, setup->PeriodLength());
   const TrackMomentumResult r = setup->SetTrackMomentum(job.dppPercent / 100.0, job.elementApertures,
@@ -79,6 +87,12 @@ std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const Tracking
            << "Try another value or track anyway using dp/p=0 acceptances.\n";
   }
   return setup;
+}
+
+std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
+                                            const std::string& command, Streams io) {
+  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return nullptr;
+  return OpenTrackingSetup(workspace.lattice, job, command, io);
 }
 
 }  // namespace zan::cli

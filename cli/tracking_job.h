@@ -33,6 +33,22 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
 // A number option, or `fallback` when absent; a bad value sets `error`.
 double NumberOr(const ParsedArgs& args, const std::string& name, double fallback, std::string& error);
 
+// The periodic solution of the model at dp/p = 0, which tracking takes as its start values;
+// false (message on io.err) when there is none.
+bool PeriodicSolutionAtZero(LatticeModel& model, const std::string& command, Streams io);
+
+// Loads the lattice and runs its periodic solution at dp/p = 0; false (message on io.err) when
+// the lattice cannot be read or has none.
+bool LoadPeriodicLattice(Workspace& workspace, const std::string& latticeFile,
+                         const std::string& segment, const std::string& command, Streams io);
+
+// Opens the set-up on a loaded lattice: its periodic solution at dp/p = 0 as the start values,
+// then the job's momentum, track point and apertures. Nothing (message on io.err) when there is
+// no stable periodic solution at dp/p = 0; a failed closed orbit at the job's momentum is
+// reported on io.err with the window's warning, and tracking goes on.
+std::unique_ptr<TrackingSetup> OpenTrackingSetup(LatticeModel& model, const TrackingJob& job,
+                                                 const std::string& command, Streams io);
+
 // Loads the lattice and opens the set-up; nothing (message on io.err) when the lattice cannot be
 // read or has no stable periodic solution at dp/p = 0. A failed closed orbit at the job's
 // momentum is reported on io.err with the window's warning, and tracking goes on.

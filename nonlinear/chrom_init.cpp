@@ -29,8 +29,6 @@ constexpr std::array<std::uint32_t, 12> kFamilyColours = {
 constexpr std::uint32_t kDarkBlue = 0x000080;
 constexpr std::uint32_t kBrown = 0x885500;
 
-std::uint32_t CycleColour(int count) { return kFamilyColours[static_cast<size_t>(count % 12)]; }
-
 // Channel by channel half of a and half of b, rounded.
 std::uint32_t HalfMix(std::uint32_t a, std::uint32_t b) {
   std::uint32_t out = 0;
@@ -159,7 +157,7 @@ void AddOctupole(ChromModel& c, int element, const Element& e, const OpticsState
     OctFamily o;
     o.element = element;
     o.strength = o.reference = e.multipole.bnl;
-    o.rgb = HalfMix(CycleColour(static_cast<int>(c.octupoles.size())), kBrown);
+    o.rgb = HalfMix(FamilyCycleColour(static_cast<int>(c.octupoles.size())), kBrown);
     c.octupoles.push_back(o);
     it = c.octupoles.end() - 1;
   }
@@ -195,7 +193,7 @@ void AddDecapole(ChromModel& c, int element, const Element& e) {
   DecFamily d;
   d.element = element;
   d.strength = e.multipole.bnl;
-  d.rgb = CycleColour(static_cast<int>(c.decapoles.size()));
+  d.rgb = FamilyCycleColour(static_cast<int>(c.decapoles.size()));
   c.decapoles.push_back(d);
 }
 
@@ -216,10 +214,10 @@ void MakeFamilies(ChromModel& c, const LatticeModel& model, std::vector<int>& fa
     f.element = static_cast<int>(i);
     if (e.kind == kSextupole) {
       f.slices = e.length == 0.0 ? 1 : std::max(1, e.sext.slices);
-      f.rgb = CycleColour(sextupoles++);
+      f.rgb = FamilyCycleColour(sextupoles++);
     } else {
       f.slices = std::max(1, e.combined.slices);
-      f.rgb = HalfMix(CycleColour(c.combinedFamilies++), kDarkBlue);
+      f.rgb = HalfMix(FamilyCycleColour(c.combinedFamilies++), kDarkBlue);
     }
     familyOf[i] = static_cast<int>(c.families.size());
     c.families.push_back(std::move(f));
@@ -236,6 +234,8 @@ bool FindPeriodicStart(LatticeModel& model) {
 }
 
 }  // namespace
+
+std::uint32_t FamilyCycleColour(int count) { return kFamilyColours[static_cast<size_t>(count % 12)]; }
 
 void ChromInit(ChromModel& chrom, LatticeModel& model, const ChromOptions& options,
                MessageLog& log, TraceSink* trace) {

@@ -42,6 +42,10 @@ struct ChromOptions {
 // The options as the chrom settings hold them.
 ChromOptions ChromOptionsFromSettings(const SettingsStore& settings);
 
+// The display colour number `count` (0, 1, ...) of the 12-colour cycle of families and terms,
+// 0xRRGGBB.
+std::uint32_t FamilyCycleColour(int count);
+
 // One thin sextupole kick, in lattice order.
 struct KickPoint {
   int family = 0;

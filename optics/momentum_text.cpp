@@ -29,7 +29,8 @@ std::string_view MomentumUnitsLabel(MomentumTableUnits units) {
 
 std::vector<std::vector<std::string>> MomentumFitTable(const MomentumScan& scan,
                                                        const MomentumTargets& targets, int mode,
-                                                       int order, MomentumTableUnits units) {
+                                                       int order, MomentumTableUnits units,
+                                                       const std::vector<double>& reference) {
   const MomentumPlotMode& m = kMomentumPlotModes[static_cast<size_t>(mode)];
   const bool target = targets.InSet(m.pos);
   std::vector<std::vector<std::string>> table;
@@ -37,7 +38,7 @@ std::vector<std::vector<std::string>> MomentumFitTable(const MomentumScan& scan,
   if (m.sec >= 0) header.emplace_back(kMomentumQuantities[static_cast<size_t>(m.sec)].name);
   else if (target) header.emplace_back("Target");
   table.push_back(header);
-  const std::vector<double> pos = FitMomentumQuantity(scan, m.pos, order);
+  const std::vector<double> pos = FitMomentumQuantity(scan, m.pos, order, reference);
   const std::vector<double> sec = m.sec >= 0 ? FitMomentumQuantity(scan, m.sec, order) : std::vector<double>{};
   for (int k = 0; k <= order; ++k) {
     const size_t i = static_cast<size_t>(k);
@@ -54,7 +55,7 @@ std::vector<std::vector<std::string>> MomentumFitTable(const MomentumScan& scan,
 }
 
 std::string MomentumText(const MomentumScan& scan, const MomentumTargets& targets, int mode,
-                         int order, MomentumTableUnits units) {
+                         int order, MomentumTableUnits units, const std::vector<double>& reference) {
   const MomentumPlotMode& m = kMomentumPlotModes[static_cast<size_t>(mode)];
   const MomentumQuantityInfo& pos = kMomentumQuantities[static_cast<size_t>(m.pos)];
   std::string text = "#  dp [%] " + std::string(m.name) + " " + std::string(pos.unit) + "\n";
@@ -70,11 +71,16 @@ std::string MomentumText(const MomentumScan& scan, const MomentumTargets& target
   }
   text += std::string(kRule) + "\n";
   text += "# Fit coefficients in units " + std::string(MomentumUnitsLabel(units)) + "\n";
-  const auto table = MomentumFitTable(scan, targets, mode, order, units);
+  const auto table = MomentumFitTable(scan, targets, mode, order, units, reference);
   text += "# " + Joined(table[0]) + "\n";
   for (size_t r = 1; r < table.size(); ++r) text += Joined(table[r]) + "\n";
   text += std::string(kRule) + "\n";
   return text;
+}
+
+double TargetFromTableCell(double cell, int q, int k, MomentumTableUnits units) {
+  if (units != MomentumTableUnits::kSi) return cell;
+  return cell * kMomentumQuantities[static_cast<size_t>(q)].factor / std::pow(100.0, k);
 }
 
 std::filesystem::path MomentumFileName(const std::filesystem::path& dir,

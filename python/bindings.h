@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/workspace.h"
 #include "optics/optics_run.h"
@@ -35,16 +36,36 @@ struct OpticsScratch {
   OpticsSession session;
 };
 
+// Raised as zan.CalculationError: a calculation cannot be done on this lattice (no periodic
+// solution, a correction that does not converge); the text is the command's message.
+class CalculationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A read and expanded lattice. Calculations run on a copy of the model, so that they leave
-// the lattice as it was read and set.
+// the lattice as it was read and set; the chromaticity correction and the matching give the
+// lattice the copy's strengths when they succeed, as a set does.
 struct Lattice {
   std::shared_ptr<Workspace> workspace;
   std::string messages;  // the reader's lines
+  // The knobs a matching has moved: their strengths go into ZAN's format with 15 significant
+  // digits, as zan match writes them.
+  std::vector<int> matchedKnobs;
   std::shared_ptr<OpticsScratch> scratch = std::make_shared<OpticsScratch>();
 };
 
 void BindLattice(pybind11::module_& m);
 void BindOptics(pybind11::module_& m);
+void BindDrivingTerms(pybind11::module_& m);
+void BindChroma(pybind11::module_& m);
+void BindTracking(pybind11::module_& m);
+void BindMatch(pybind11::module_& m);
+void BindOffmomentum(pybind11::module_& m);
+void BindGeometry(pybind11::module_& m);
+void BindLgb(pybind11::module_& m);
+void BindCurrents(pybind11::module_& m);
+void BindDynamicAperture(pybind11::module_& m);
 void BindTouschek(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/log_stream.h"
+#include "cli/match_job.h"
 #include "cli/optics_job.h"
 #include "core/files/document.h"
 #include "core/files/export_files.h"
@@ -32,7 +33,8 @@ std::string WithoutTrailingNewlines(std::string text) {
 
 // Reads and expands the file as every zan command does (cli::LoadLattice).
 Lattice Read(const std::string& path, const std::optional<std::string>& segment) {
-  Lattice lattice{std::make_shared<Workspace>(), {}};
+  Lattice lattice;
+  lattice.workspace = std::make_shared<Workspace>();
   std::ostringstream messages, out, err;
   bool ok = false;
   {
@@ -107,12 +109,13 @@ void CommitChanges(LatticeModel& model) {
   CommitOrRevert(model, yes);
 }
 
-// As zan save: ZAN's own format, lower case; the lattice takes the file's name (Save as).
+// As zan save: ZAN's own format, lower case; the lattice takes the file's name (Save as). The
+// strengths a matching has moved are written in full, as zan match -o writes them.
 void Save(Lattice& lattice, const std::string& path) {
   LatticeModel& model = lattice.workspace->lattice;
   CommitChanges(model);
   model.latticeFileName = path;
-  const std::string text = GenerateLatticeText(model, LatticeFormat::kZan);
+  const std::string text = cli::MatchedLatticeText(model, lattice.matchedKnobs);
   bool ok = false;
   {
     py::gil_scoped_release release;

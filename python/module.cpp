@@ -8,7 +8,17 @@ PYBIND11_MODULE(_zan, m) {
   m.doc() = "ZAN lattice design: the compiled part of the package zan";
   m.attr("__version__") = ZAN_VERSION;
   pybind11::register_exception<zan::python::LatticeError>(m, "LatticeError");
+  pybind11::register_exception<zan::python::CalculationError>(m, "CalculationError");
   zan::python::BindLattice(m);
   zan::python::BindOptics(m);
+  zan::python::BindDrivingTerms(m);
+  zan::python::BindChroma(m);
+  zan::python::BindTracking(m);
+  zan::python::BindMatch(m);
+  zan::python::BindOffmomentum(m);
+  zan::python::BindGeometry(m);
+  zan::python::BindLgb(m);
+  zan::python::BindCurrents(m);
+  zan::python::BindDynamicAperture(m);
   zan::python::BindTouschek(m);
 }

@@ -1,5 +1,6 @@
 #include "studies/lgb_model.h"
 
+#include <array>
 #include <cmath>
 
 namespace zan {
@@ -12,6 +13,29 @@ constexpr double kPi = 3.14159265358979323846;
 // beta* = sqrt(3/320) L.
 constexpr double kSuppressorWaist = 0.375;
 constexpr double kSuppressorBeta = 0.0968245836551854;
+
+// Integral of H over slice i. Inside a slice of constant curvature b the dispersion is
+// quadratic, its slope linear, beta quadratic and alpha linear in the distance t from the slice
+// start, so H(t) = gammaT D^2 + 2 alpha D D' + beta D'^2 is a polynomial of degree four: the
+// three-point Gauss-Legendre rule (exact to degree five) integrates it exactly. (The boundary
+// values u and v alone, a trapezoid, would overrate I5 by percents at a dozen slices, and an
+// optimiser would exploit that error.)
+double SliceIntegralOfH(const LgbProfile& p, size_t i) {
+  static constexpr double kNode = 0.7745966692414834;  // sqrt(3/5)
+  static constexpr std::array<double, 3> kNodes{-kNode, 0.0, kNode};
+  static constexpr std::array<double, 3> kWeights{5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+  const double ds = p.ds[i];
+  double sum = 0.0;
+  for (size_t k = 0; k < kNodes.size(); ++k) {
+    const double t = 0.5 * ds * (1.0 + kNodes[k]);
+    const double d = p.d[i] + p.dp[i] * t + 0.5 * p.b[i] * t * t;
+    const double dp = p.dp[i] + p.b[i] * t;
+    const double beta = p.beta[i] - 2.0 * p.alpha[i] * t + p.gammaT * t * t;
+    const double alpha = p.alpha[i] - p.gammaT * t;
+    sum += kWeights[k] * (p.gammaT * d * d + 2.0 * alpha * d * dp + beta * dp * dp);
+  }
+  return sum * ds;
+}
 
 }  // namespace
 
@@ -64,7 +88,7 @@ void ComputeLgbOptics(LgbProfile& p, const LgbConstants& c) {
     const double b3 = ab * ab * ab;
     p.u[i] = b3 * h(i);
     p.v[i] = b3 * h(i + 1);
-    p.i5 += (p.u[i] + p.v[i]) / 2.0 * p.ds[i];
+    p.i5 += b3 * SliceIntegralOfH(p, i);
     p.i2 += p.b[i] * p.b[i] * p.ds[i];
     p.i3 += b3 * p.ds[i];
   }

@@ -2,7 +2,7 @@
 // length cut into slices of constant curvature. The horizontal beta function is propagated as
 // in a drift (the bend's own focusing is neglected), the dispersion is integrated exactly over
 // the piecewise-constant curvature, and the radiation integrals I2, I3, I5 are sums over the
-// slices (I5 by the trapezoidal rule on the slice boundaries).
+// slices, each slice's share integrated exactly.
 #pragma once
 
 #include <vector>

@@ -68,11 +68,19 @@ TrackMomentumResult TrackingSetup::SetTrackMomentum(double dpp, bool elementAper
   result.ay = acceptance_.ay;
   const LimitingApertures limits{acceptance_.positionX, acceptance_.positionY,
                                  acceptance_.apertureX, acceptance_.apertureY};
+  trackPointS_ = trackPoint;
+  loss_ = {elementApertures, aperxMm / 1000.0, aperyMm / 1000.0};
   sequence_ = BuildKickSequence(model_, trackPoint, dpp, limits);
-  steps_ = CompileTrackSteps(sequence_, Periods(),
-                             {elementApertures, aperxMm / 1000.0, aperyMm / 1000.0});
-  ComputeTrackPointOptics();
+  steps_ = CompileTrackSteps(sequence_, Periods(), loss_);
+  trackPoint_ = TrackPointOptics(sequence_, dpp);
   return result;
+}
+
+MomentumKicks TrackingSetup::KicksAtMomentum(double dpp) const {
+  const LimitingApertures limits{acceptance_.positionX, acceptance_.positionY,
+                                 acceptance_.apertureX, acceptance_.apertureY};
+  const KickSequence sequence = BuildKickSequence(model_, trackPointS_, dpp, limits);
+  return {CompileTrackSteps(sequence, Periods(), loss_), TrackPointOptics(sequence, dpp)};
 }
 
 void TrackingSetup::RingTunes() {
@@ -85,14 +93,14 @@ void TrackingSetup::RingTunes() {
   tuneY_ = Periods() * static_cast<double>(st.phaseY);
 }
 
-void TrackingSetup::ComputeTrackPointOptics() {
+TrackPointValues TrackingSetup::TrackPointOptics(const KickSequence& sequence, double dpp) const {
   const OpticalFunctions& io = model_.glob.initialOptics;
   const TwissValues& t = io.initial;
   Matrix5 b = MakeTwissMatrix(t.betax, t.alphax, t.betay, t.alphay);
   Vector5 d{{t.etax, t.etaxp, t.etay, t.etayp, 1.0}};
-  Vector5 o{{io.orbitInitial.x, io.orbitInitial.xp, io.orbitInitial.y, io.orbitInitial.yp, dpp_}};
-  for (int i = 0; i <= sequence_.trackPointIndex; ++i) {
-    const KickRecord& r = sequence_.records[static_cast<size_t>(i)];
+  Vector5 o{{io.orbitInitial.x, io.orbitInitial.xp, io.orbitInitial.y, io.orbitInitial.yp, dpp}};
+  for (int i = 0; i <= sequence.trackPointIndex; ++i) {
+    const KickRecord& r = sequence.records[static_cast<size_t>(i)];
     TransformBeta(b, r.matrix, b);
     d = MatVecUncoupled(r.matrix, d);
     o = MatVecUncoupled(r.matrix, o);
@@ -106,7 +114,7 @@ void TrackingSetup::ComputeTrackPointOptics() {
       d = MatVecUncoupled(lens, d);
     }
   }
-  trackPoint_ = {b(0, 0), b(2, 2), -b(0, 1), -b(2, 3), d[0], d[1], d[2], d[3], o};
+  return {b(0, 0), b(2, 2), -b(0, 1), -b(2, 3), d[0], d[1], d[2], d[3], o};
 }
 
 bool TrackingSetup::TrackOneTurn(Vector5& particle) const { return zan::TrackOneTurn(steps_, particle); }

@@ -20,6 +20,13 @@ struct TrackPointValues {
   Vector5 orbit;  // closed orbit (x, x', y, y', dp/p)
 };
 
+// Kick records rebuilt at another momentum deviation, with the optics at the track point
+// propagated through them from the set-up's start values.
+struct MomentumKicks {
+  TrackSteps steps;
+  TrackPointValues trackPoint;
+};
+
 struct TrackMomentumResult {
   // No closed orbit or periodic solution at dpp: the acceptances and optics are those of
   // dp/p = 0 while the kick records are still built at dpp.
@@ -44,6 +51,12 @@ class TrackingSetup {
 
   double CoupledAcceptance(bool elementApertures, double r, double aperxMm, double aperyMm) const;
 
+  // The kick records at dpp with the track point, limiting apertures and loss test of the last
+  // SetTrackMomentum, and the track-point optics from its start values (closed orbit and
+  // periodic solution of that momentum): for studies that track groups of particles at their
+  // own dp/p. The set-up itself is not changed.
+  MomentumKicks KicksAtMomentum(double dpp) const;
+
   const KickSequence& Sequence() const { return sequence_; }
   const TrackSteps& Steps() const { return steps_; }
   const TrackPointValues& TrackPoint() const { return trackPoint_; }
@@ -59,12 +72,14 @@ class TrackingSetup {
 
  private:
   void RingTunes();
-  void ComputeTrackPointOptics();
+  TrackPointValues TrackPointOptics(const KickSequence& sequence, double dpp) const;
 
   LatticeModel model_;
   TwissValues savedTwiss_;
   OrbitValues savedOrbit_;
   double dpp_ = 0.0;
+  double trackPointS_ = 0.0;
+  LossSettings loss_;
   KickSequence sequence_;
   TrackSteps steps_;
   TrackPointValues trackPoint_;

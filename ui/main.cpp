@@ -15,6 +15,7 @@
 #include "ui/lattice_editors.h"
 #include "ui/confirm_box.h"
 #include "ui/element_setup_dialog.h"
+#include "ui/chroma_window.h"
 #include "ui/lgb_edit.h"
 #include "ui/message_boxes.h"
 #include "ui/optic_view.h"
@@ -22,6 +23,7 @@
 #include "ui/geometry_window.h"
 #include "ui/momentum_window.h"
 #include "ui/tune_plot.h"
+#include "ui/track_da_window.h"
 #include "ui/touschek_window.h"
 #include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
   zan::QtConfirm confirm;
   zan::Toptic optics(workspace, boxes, dialogs, confirm, &tunePlot, [&tunePlot] { tunePlot.hide(); });
   window.SetToolWindowOpener(zan::ToolWindow::kOptics, [&optics] { optics.Open(); });
+  zan::TChroma chroma(workspace, boxes, dialogs, confirm, &tunePlot, [&tunePlot] { tunePlot.hide(); });
+  window.SetToolWindowOpener(zan::ToolWindow::kSextupoles, [&chroma] { chroma.Open(); });
   QObject::connect(&optics, &zan::Toptic::OpticsComputed, &window, &zan::TMenu::UpdateMainControls);
   zan::TEditElemSet& elementSetup = editors.ElementSetup();
   QObject::connect(&optics, &zan::Toptic::ElementEditRequested, &elementSetup, &zan::TEditElemSet::EditLatticeElement);
@@ -89,11 +93,21 @@ int main(int argc, char** argv) {
     lgbEditor.raise();
   });
   std::unique_ptr<zan::Tmomentum> momentum;
-  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot] {
-    momentum = std::make_unique<zan::Tmomentum>(workspace);
-    momentum->SetTuneDiagram(&tunePlot);
+  window.SetToolWindowOpener(zan::ToolWindow::kOffMomentum, [&workspace, &momentum, &tunePlot, &boxes, &confirm] {
+    if (momentum && momentum->isVisible()) {
+      momentum->raise();
+      return;
+    }
+    momentum = std::make_unique<zan::Tmomentum>(workspace, boxes, confirm);
+    momentum->SetTuneDiagram(&tunePlot, [&tunePlot] { tunePlot.hide(); });
     momentum->show();
     momentum->StartScan();
+  });
+  // The dynamic-aperture window, made anew (on the current lattice) each time it is opened.
+  std::unique_ptr<zan::TtrackDA> dynamicAperture;
+  window.SetToolWindowOpener(zan::ToolWindow::kDynamicAperture, [&] {
+    dynamicAperture = std::make_unique<zan::TtrackDA>(workspace, boxes);
+    dynamicAperture->show();
   });
   zan::TtrackT touschek(workspace, boxes);
   window.SetToolWindowOpener(zan::ToolWindow::kTouschek, [&touschek] { touschek.Open(); });

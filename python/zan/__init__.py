@@ -1,24 +1,29 @@
-"""ZAN lattice design from Python: read a lattice, set strengths, compute its optics.
+"""ZAN lattice design from Python: read a lattice, set strengths, compute its optics, driving
+terms, chromaticity correction, matching, tracking, off-momentum scan, floor geometry, magnet
+currents and longitudinal-gradient bends.
 
     import zan
     lat = zan.read("examples/dba_ring.zan")
     opt = lat.optics()
     opt.summary["TuneX"], opt.table["BETX"]
+    lat.chroma(("SF", "SD"), target=(1.0, 1.0))
+    lat.track(x=1.0, y=0.5)["qx"]
 
 The calculations are those of the zan command line, in the compiled part _zan; this package
 only gives them a Pythonic shape. Long calls release the GIL, so that lattices can be
-computed in several threads at once (one Lattice object is not to be changed by two threads).
+computed in several threads at once (one Lattice object is not to be changed by two threads);
+Ctrl-C ends the long runs (a batch of particles, a tune-shift or momentum scan).
 """
 import os
 import warnings
 from collections import namedtuple
 
 from . import _zan
-from ._zan import LatticeError
+from ._zan import CalculationError, LatticeError
 
 __version__ = _zan.__version__
-__all__ = ["read", "Lattice", "Optics", "Element", "Positions", "Columns", "LatticeError",
-           "OpticsWarning"]
+__all__ = ["read", "lgb", "Lattice", "Optics", "Element", "Positions", "Columns", "LatticeError",
+           "CalculationError", "OpticsWarning", "TrackingWarning"]
 
 Element = namedtuple("Element", "name kind length strength unit settable")
 Element.__doc__ = """An element the lattice uses.
@@ -35,6 +40,11 @@ arrays) and s at the element centre [m] (numpy array)."""
 class OpticsWarning(UserWarning):
     """The periodic or symmetric solution failed; the optics were propagated from the start
     values (zan optics exits with status 1 then)."""
+
+
+class TrackingWarning(UserWarning):
+    """No closed orbit or periodic solution at the tracking momentum: the acceptances and the
+    optics at the track point are those of dp/p = 0 (zan track and zan adts go on then too)."""
 
 
 class Columns(dict):
@@ -63,6 +73,25 @@ def _read_only(arrays):
     return arrays
 
 
+def _warned(result_and_warning, category):
+    """The result of a binding that returns (result, warning text), with the warning given."""
+    result, warning = result_and_warning
+    if warning:
+        warnings.warn(warning, category, stacklevel=3)
+    return result
+
+
+def _whole(value, name):
+    """An int from an int or a float without fraction (as the commands read counts)."""
+    if isinstance(value, float) and not value.is_integer():
+        raise ValueError(f"{name} needs a whole number, not {value!r}")
+    return int(value)
+
+
+def _aperture(aperture):
+    return None if aperture is None else (float(aperture[0]), float(aperture[1]))
+
+
 def _unit(text):
     return text[1:-1] if text.startswith("[") and text.endswith("]") else text
 
@@ -73,6 +102,35 @@ def read(path, segment=None):
     Raises LatticeError with the reader's messages when the file cannot be read, has lattice
     errors or does not expand."""
     return Lattice(_zan.read(os.fspath(path), segment))
+
+
+def _optional_float(value):
+    return None if value is None else float(value)
+
+
+def _lgb_arguments(angle, length, slices, mode, beta_min, b_max):
+    return (float(angle), float(length), _whole(slices, "slices"), str(mode), _optional_float(beta_min),
+            _optional_float(b_max))
+
+
+def _lgb_result(result):
+    _read_only(result["slices"])
+    return result
+
+
+def lgb(angle=4.0, length=0.4, slices=12, mode="half", beta_min=None, b_max=None, energy=1.0):
+    """The field profile of a longitudinal-gradient bend optimised for the smallest I5, compared
+    with the homogeneous bend, as zan lgb computes it.
+
+    angle: total angle [deg]; length [m]; slices: slices of constant field, 1 to 22; mode:
+    "half" (one half of a symmetric bend, from its centre) or "suppressor" (a dispersion
+    suppressor); beta_min: hold the beta at the centre or waist at this value [m]; b_max: field
+    limit of every slice [T]; energy: beam energy [GeV]. Returns the keys of zan lgb --json:
+    slices (numpy arrays s, ds [m], b [1/m] per slice), I2, I3, I5, I5_homogeneous,
+    emittance_ratio, beta0, alpha0, D0, Dp0. Raises ValueError for parameters the model cannot
+    handle and CalculationError when the optimiser runs away."""
+    _need_numpy("the profile of the bend")
+    return _lgb_result(_zan.lgb(*_lgb_arguments(angle, length, slices, mode, beta_min, b_max), float(energy)))
 
 
 class Lattice:
@@ -168,6 +226,197 @@ class Lattice:
             warnings.warn(result.messages, OpticsWarning, stacklevel=2)
         return result
 
+    def driving_terms(self, periods=None, second_order=False, chromaticity_fit=False):
+        """The 26 terms of the sextupole design, as zan rdt computes them.
+
+        periods: periods of the ring (default the lattice's; 0 the resonance-denominator form of
+        an infinite ring); second_order: tune shifts with amplitude (terms 12..14, per 2J) and
+        the second-order terms 15..22; chromaticity_fit: linear, quadratic and cubic
+        chromaticities from the tunes at four momenta. Returns the keys of zan rdt --json:
+        periods, qx, qy (one period) and terms, a list of dicts index, name, re, im, abs.
+        Raises CalculationError when the lattice has no periodic solution."""
+        periods = None if periods is None else _whole(periods, "periods")
+        return _zan.driving_terms(self._core, periods, bool(second_order), bool(chromaticity_fit))
+
+    def chroma(self, families, target=(0.0, 0.0)):
+        """Sets the strengths of two sextupole families (element names, as ("SF", "SD") or
+        "SF,SD") so that the ring chromaticities of the optics (periodic solution, sextupole
+        kicks on) take the target (xi_x, xi_y), as zan chroma does. The lattice keeps the new
+        strengths, as after Lattice.set. Returns the keys of zan chroma --json: families
+        {NAME: b3L} (integrated strengths of all slices) and chromaticity [xi_x, xi_y]. Raises
+        CalculationError (the lattice unchanged) for an unknown family or one that is no
+        sextupole, a singular correction or no periodic solution."""
+        names = families.split(",") if isinstance(families, str) else list(families)
+        if len(names) != 2:
+            raise ValueError("families needs two sextupole families, as SF,SD")
+        return _zan.chroma(self._core, str(names[0]).strip(), str(names[1]).strip(), float(target[0]),
+                           float(target[1]))
+
+    def track(self, x=0.0, px=0.0, y=0.0, py=0.0, turns=1024, dpp=0.0, track_point=0.0, aperture=None,
+              particles=None, threads=0):
+        """Tracks through the lattice reduced to kick records at momentum deviation dpp (a
+        fraction), as zan track does; start offsets from the closed orbit at track_point [m].
+
+        One particle (x, y [mm], px, py [mrad]; turns a power of two 16 .. 2048): the keys of
+        zan track --json, lost, turn_lost, qx, qy and lines (dicts plane, frequency, amplitude,
+        label). With particles, an array of rows x [mm], px [mrad], y [mm], py [mrad], dp/p
+        [fraction], every row is tracked `turns` turns on `threads` threads (0: all cores) and
+        the result has the keys of zan track --particles --json as numpy arrays: lost,
+        turn_lost (0 for a survivor), x_mm, px_mrad, y_mm, py_mrad (final coordinates).
+        aperture: (AX, AY) [mm] global elliptical apertures instead of the elements' ones.
+        Raises CalculationError when there is no periodic solution at dp/p = 0; gives a
+        TrackingWarning when the closed orbit at dpp is not found."""
+        if particles is not None:
+            _need_numpy("tracking particles")
+            result = _zan.track_particles(self._core, particles, _whole(turns, "turns"), float(dpp), float(track_point),
+                                          _aperture(aperture), _whole(threads, "threads"))
+            return _read_only(_warned(result, TrackingWarning))
+        result = _zan.track(self._core, float(x), float(px), float(y), float(py), _whole(turns, "turns"), float(dpp),
+                            float(track_point), _aperture(aperture))
+        return _warned(result, TrackingWarning)
+
+    def adts(self, steps=50, turns=128, dpp=0.0, track_point=0.0, aperture=None):
+        """Tune shifts with amplitude from tracked particles of growing invariant, as zan adts
+        computes them: the keys of its JSON, series, a list of three dicts (name "Qxx", "Qxy",
+        "Qyy" for horizontal, coupled and vertical excitation) with points, numpy arrays
+        two_jx, two_jy [m rad], dqx, dqy (NaN for a lost step) of steps 1 ... steps. Arguments
+        as for track; turns a power of two 16 .. 2048."""
+        _need_numpy("the tune shifts with amplitude")
+        result = _warned(_zan.adts(self._core, _whole(steps, "steps"), _whole(turns, "turns"), float(dpp),
+                                   float(track_point), _aperture(aperture)), TrackingWarning)
+        for series in result["series"]:
+            _read_only(series["points"])
+        return result
+
+    def match(self, start, targets, vary, at="final", mid=None, iterations=200, fraction=100, precision=6,
+              bends=False):
+        """Moves the knobs `vary` until the `targets` reach their values at the matching point,
+        as zan match does (damped Newton steps on finite-difference sensitivities).
+
+        start: "initial", "final", "periodic", "symmetric" or "marker:NAME" (an OpticsMarker);
+        at: the matching point, "initial", "final" or "marker:NAME"; mid: an intermediate
+        point "marker:NAME"; targets: a dict SHORT -> value with SHORT one of bxf axf byf ayf
+        disf dipf oxf oxpf (matching point; orbit in mm and mrad), qx qy (phase advance from the
+        start, units of 2 pi), bxi ... oxpi (intermediate point); vary: knob names (elements or
+        variables of the section), a list or "A,B"; bends: bends among the candidate knobs;
+        iterations: most iterations; fraction: percent of each Newton step applied (1 .. 100);
+        precision: M, done when the step falls below 10^-M (2 .. 20).
+        Returns the keys of zan match --json: converged, result, iterations, dK, knobs {NAME:
+        value}, values {SHORT: value}, targets {SHORT: value}. The lattice keeps the matched
+        strengths, as after Lattice.set. Raises ValueError for bad arguments and
+        CalculationError (with the result as its `result` attribute, the lattice unchanged) when
+        the matching does not converge."""
+        names = vary.split(",") if isinstance(vary, str) else list(vary)
+        result = _zan.match(self._core, str(start), str(at), None if mid is None else str(mid),
+                            [(str(k), float(v)) for k, v in dict(targets).items()], [str(n) for n in names],
+                            _whole(iterations, "iterations"), float(fraction), _whole(precision, "precision"),
+                            bool(bends))
+        if not result["converged"]:
+            error = CalculationError(result["result"])
+            error.result = result
+            raise error
+        return result
+
+    def match_scan(self, start, targets, vary, scan, at="final", mid=None, iterations=200, fraction=100,
+                   precision=6, bends=False, out=None, suffix=""):
+        """The scan mode of zan match: one matching for each of `steps` values of a target from
+        FROM to TO, scan = (SHORT, FROM, TO, STEPS), each from the lattice's strengths, which
+        stay as they are. The other arguments as for match; the scanned target is selected
+        (its value in targets, if any, is replaced by the scan). Returns the keys of zan match
+        --scan --json: file (the "_scan" table written into the directory out, made when
+        missing, named with suffix as the command names it; None without out) and steps, a
+        list of dicts value, converged, code (0 success, 1 iterations, 2 solution lost, 3 ran
+        off, 4 aborted, 5 singular, 6 no solution) and knobs {NAME: value}."""
+        short, first, last, steps = scan
+        text = f"{short}={float(first)!r}:{float(last)!r}:{_whole(steps, 'steps')}"
+        names = vary.split(",") if isinstance(vary, str) else list(vary)
+        if out is not None:
+            out = os.fspath(out)
+            os.makedirs(out, exist_ok=True)
+        return _zan.match_scan(self._core, str(start), str(at), None if mid is None else str(mid),
+                               [(str(k), float(v)) for k, v in dict(targets).items()], [str(n) for n in names],
+                               _whole(iterations, "iterations"), float(fraction), _whole(precision, "precision"),
+                               bool(bends), text, out, str(suffix))
+
+    def offmomentum(self, range=0.03, steps=50, fit=2, threads=0, sextupoles=True):
+        """The ring tunes, start optics, orbit and lattice parameters over dp/p from -range to
+        +range (fractions) in `steps` steps (an odd number of points, at least 3), with
+        polynomial fits of order `fit`, as zan offmomentum computes them; the two sides of the
+        scan run on `threads` threads (0: all cores); sextupoles: sextupole and multipole kicks
+        on. Returns the keys of zan offmomentum --json, in SI units with dp/p as a fraction:
+        dpp (numpy array), periodic, quantities {NAME: numpy array, NaN where no solution} for
+        QX QY BetaX BetaY AlphaX AlphaY Disp. Disp.' X X' JX EmittX Uloss Espread Dpath dQX
+        dQY AmpX (the ring tunes also as Qx and Qy), fits {NAME: coefficients A0, A1, ...} and
+        failed (the dp/p without solution). Gives an OpticsWarning when there is no periodic
+        solution on momentum (the scan then runs as a transfer line)."""
+        _need_numpy("the momentum scan")
+        result = _warned(_zan.offmomentum(self._core, float(range), _whole(steps, "steps"), _whole(fit, "fit"),
+                                          _whole(threads, "threads"), bool(sextupoles)), OpticsWarning)
+        _read_only(result["quantities"])
+        for key in ("dpp", "failed"):
+            result[key].setflags(write=False)
+        return result
+
+    def geometry(self, x0=0.0, y0=0.0, angle0=0.0):
+        """The floor coordinates of the reference orbit, as zan geometry computes them, from the
+        start point x0, y0 [mm] in the direction angle0 [deg]. Returns the keys of zan geometry
+        --json: elements, a dict of numpy arrays with one entry per lattice position: name,
+        x0_mm, y0_mm, s0_mm, w0_deg (entry) and x1_mm, y1_mm, s1_mm, w1_deg (exit)."""
+        _need_numpy("the floor coordinates")
+        result = _zan.geometry(self._core, float(x0), float(y0), float(angle0))
+        _read_only(result["elements"])
+        return result
+
+    def add_lgb(self, name="LGB", angle=4.0, length=0.4, slices=12, mode="half", beta_min=None, b_max=None,
+                energy=None):
+        """Optimises a longitudinal-gradient bend as zan.lgb does, at the lattice's beam energy
+        unless `energy` is given, and adds it to the lattice's definitions as zan lgb --into
+        does: the marker NAME+OM, one bend per slice NAME00 ... and the segment NAME, first of
+        the segments (the expanded segment stays as it is; Lattice.save writes them). Returns
+        the result of zan.lgb. Raises ValueError when the name is taken or too long."""
+        _need_numpy("the profile of the bend")
+        return _lgb_result(_zan.add_lgb(self._core, str(name), *_lgb_arguments(angle, length, slices, mode,
+                                                                                 beta_min, b_max),
+                                        _optional_float(energy)))
+
+    def currents(self, out=None):
+        """The power-supply currents of the magnets, converted from their strengths with the
+        calibration and allocation files the lattice names, as zan currents computes them.
+
+        Returns supplies, a list (in the order of first appearance) of dicts name, count,
+        mean_current, min_current, max_current [A], mean_slope and magnets (dicts element,
+        device, calibration, polarity, strength, current [A]); errors, the conversion's error
+        lines; files, the paths written. With out, a directory (made when missing), the
+        control-system exports NAME.snap and NAME.dev are written there as zan currents writes
+        them. Raises CalculationError when the lattice has not both side files, LatticeError
+        when a file cannot be written."""
+        if out is not None:
+            out = os.fspath(out)
+            os.makedirs(out, exist_ok=True)
+        return _zan.currents(self._core, out)
+
+    def dynamic_aperture(self, plane="xy", turns=100, dpp=0.0, dpp_range=0.03, grid=None, aperture=None,
+                         element_apertures=True, x_range=None, y_range=None, cells=None, threads=0):
+        """The dynamic aperture, as zan da computes it: one particle tracked from the centre of
+        every cell of a test grid for `turns` turns, from the lattice start with the angles at
+        the tip of its betatron ellipse.
+
+        plane: "xy" (x and y in mm), "xdp" (x in mm, dp/p in %) or "ydp" (dp/p in %, y in mm);
+        dpp: dp/p of every particle in "xy", dpp_range: half range of dp/p in the other planes
+        (fractions); grid: (EX, EY), 2^E + 1 cells on the horizontal and vertical axis over 1.2
+        times the linear acceptance; aperture: global elliptical apertures (AX, AY) in mm, used
+        when element_apertures is False; x_range, y_range, cells: an explicit grid of cell
+        centres (MIN, MAX) in the plane's units with (NH, NV) cells instead; threads: 0 for all
+        cores (the result does not depend on it).
+
+        Returns a dict: plane, turns, h and v (cell centres, numpy arrays), h_unit, v_unit,
+        survived (one string per row, bottom to top, "1" = survived), surviving_fraction, area
+        (in the plane's units), valid and linear_acceptance {"ax", "ay"} [m rad]."""
+        pair = lambda p, kind: None if p is None else (kind(p[0]), kind(p[1]))
+        return _zan.dynamic_aperture(self._core, str(plane), int(turns), float(dpp), float(dpp_range),
+                                     pair(grid, int), pair(aperture, float), bool(element_apertures),
+                                     pair(x_range, float), pair(y_range, float), pair(cells, int), int(threads))
+
     def touschek(self, track=False, threads=0, **inputs):
         """Touschek and residual-gas lifetimes with the local momentum acceptance, as zan touschek
         computes them. Inputs in the units of its options (defaults of the Touschek window's
@@ -180,11 +429,11 @@ class Lattice:
         lifetime_linear_h, lifetime_dynamic_h, touschek_linear_h, touschek_dynamic_h,
         gas_elastic_h, gas_bremsstrahlung_h (the dynamic ones None without tracking), samples
         {s, ma_lin, ma_pos, ma_neg} as numpy arrays (NaN without tracking) and optics_failed."""
-        return _zan.touschek(self._core, {k: float(v) for k, v in inputs.items()}, bool(track), int(threads))
+        return _zan.touschek(self._core, {k: float(v) for k, v in inputs.items()}, bool(track),
+                             _whole(threads, "threads"))
 
-    # Further capabilities (driving terms, matching, tracking, dynamic aperture, off-momentum
-    # optics, Touschek lifetime, geometry) are added here as methods that call their binding in
-    # _zan (python/<capability>_binding.cpp), each a thin call of the library object the
+    # Further capabilities are added here as methods that call their binding in _zan
+    # (python/<capability>_binding.cpp), each a thin call of the library object the
     # corresponding zan command uses.
 
 

@@ -60,23 +60,27 @@ TEST(LgbCommand, BadOptionsAreRefused) {
 TEST(LgbCommand, LgbWrittenIntoALatticeGivesTheOptimisersIntegralsInTheOptics) {
   testing::TempDir dir;
   const std::string out = (dir / "ring.zan").string();
-  const ZanRun run = RunZanWords({"lgb", "--json", "--into", kExample.string(), "-o", out, "--name", "lgb1"});
-  ASSERT_EQ(run.code, 0) << run.err;
-  const ZanRun optics = RunZanWords({"optics", out, "--segment", "LGB1", "--start", "marker:LGB1OM", "--out",
-                                     dir.path().string(), "--table", "json"});
-  ASSERT_EQ(optics.code, 0) << optics.err;
-  std::ifstream in(dir / "ring_optics.json");
-  std::stringstream table;
-  table << in.rdbuf();
-  const std::string json = table.str();
-  const size_t summary = json.find("\"summary\"");
-  ASSERT_NE(summary, std::string::npos);
-  // The lattice file keeps six decimals of lengths and angles (in degrees): I2 agrees to that.
-  EXPECT_NEAR(test::JsonNumbersFrom(json, "SYNCH_2", summary)[0] / Number(run.out, "I2"), 1.0, 1e-4);
-  // The optics engine integrates the bends exactly with their own and their edges' focusing; the
-  // model uses drift-like beta and the trapezoidal rule over 12 slices.
-  EXPECT_NEAR(test::JsonNumbersFrom(json, "SYNCH_5", summary)[0] / Number(run.out, "I5"), 1.0, 0.1);
-  EXPECT_NEAR(test::JsonNumbersFrom(json, "ANGLE", summary)[0], 4.0, 1e-5);
+  for (const std::string mode : {"suppressor", "half"}) {
+    std::filesystem::remove(out);
+    const ZanRun run = RunZanWords({"lgb", "--mode", mode, "--json", "--into", kExample.string(), "-o", out,
+                                    "--name", "lgb1"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const ZanRun optics = RunZanWords({"optics", out, "--segment", "LGB1", "--start", "marker:LGB1OM", "--out",
+                                       dir.path().string(), "--table", "json"});
+    ASSERT_EQ(optics.code, 0) << optics.err;
+    std::ifstream in(dir / "ring_optics.json");
+    std::stringstream table;
+    table << in.rdbuf();
+    const std::string json = table.str();
+    const size_t summary = json.find("\"summary\"");
+    ASSERT_NE(summary, std::string::npos);
+    // The lattice file keeps six decimals of the slice lengths (0.033333 m): I2 agrees to 1e-5.
+    EXPECT_NEAR(test::JsonNumbersFrom(json, "SYNCH_2", summary)[0] / Number(run.out, "I2"), 1.0, 2e-5) << mode;
+    // The optics engine also has the bends' own focusing, which the model's drift-like beta
+    // leaves out (a few 1e-4 for this 4 degree bend); both integrate each slice exactly.
+    EXPECT_NEAR(test::JsonNumbersFrom(json, "SYNCH_5", summary)[0] / Number(run.out, "I5"), 1.0, 5e-4) << mode;
+    EXPECT_NEAR(test::JsonNumbersFrom(json, "ANGLE", summary)[0], 4.0, 1e-5);
+  }
   // The name is taken now.
   const ZanRun again = RunZanWords({"lgb", "--into", out, "-o", out, "--name", "LGB1"});
   EXPECT_EQ(again.code, 1);

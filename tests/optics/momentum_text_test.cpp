@@ -52,6 +52,16 @@ TEST(MomentumText, TwoQuantitiesAndSiUnits) {
   EXPECT_EQ(x[0].size(), 2u);
 }
 
+// A target typed into the table goes back to display units with dp/p in %: the inverse of the
+// table's 100^k / factor in S.I. units, unchanged like plot.
+TEST(MomentumText, TargetCellsInSiUnitsAreConvertedBack) {
+  EXPECT_EQ(TargetFromTableCell(2.5, kMomQx, 1, MomentumTableUnits::kLikePlot), 2.5);
+  EXPECT_DOUBLE_EQ(TargetFromTableCell(5.0, kMomQx, 1, MomentumTableUnits::kSi), 0.05);
+  EXPECT_DOUBLE_EQ(TargetFromTableCell(-0.25, kMomX, 1, MomentumTableUnits::kSi), -2.5);
+  EXPECT_DOUBLE_EQ(TargetFromTableCell(3e4, kMomDpath, 2, MomentumTableUnits::kSi), 3000.0);
+  EXPECT_DOUBLE_EQ(TargetFromTableCell(7.0, kMomQy, 0, MomentumTableUnits::kSi), 7.0);
+}
+
 TEST(MomentumText, FileNameFromTheLatticeNameUpToItsFirstDot) {
   EXPECT_EQ(MomentumFileName("/w", "/a/b/ring.v2.zan", 7, ".txt"), std::filesystem::path("/w/ring_momentum_7.txt"));
 }

@@ -77,3 +77,24 @@ def cli_optics(lattice, out, fmt, *options):
 def cli_json(lattice, out, *options):
     text, run = cli_optics(lattice, out, "json", *options)
     return json.loads(text), run
+
+
+def zan_json(*args):
+    """The JSON object a zan command prints with --json (the command must succeed)."""
+    run = run_zan(*args, "--json")
+    assert run.returncode == 0, run.stderr
+    return json.loads(run.stdout)
+
+
+def as_json(value):
+    """A module result as the command's JSON holds it: numpy arrays as lists, tuples as lists and
+    NaN as None (JSON null); numbers exact, since the commands print shortest round-trip decimals."""
+    if isinstance(value, dict):
+        return {key: as_json(item) for key, item in value.items()}
+    if hasattr(value, "tolist"):
+        value = value.tolist()
+    if isinstance(value, (list, tuple)):
+        return [as_json(item) for item in value]
+    if isinstance(value, float) and math.isnan(value):
+        return None
+    return value

@@ -50,12 +50,10 @@ TEST_P(LgbHomogeneousTest, ClosedFormsAreTheOptimumOfTheHomogeneousBend) {
   EXPECT_NEAR(f.i2, c.h0 * c.h0 * c.length, 1e-15);
   // The closed form is the integral of h^3 H over the bend with the stated start optics ...
   EXPECT_NEAR(IntegratedI5(c, f.start) / closed, 1.0, 1e-10);
-  // ... the slice sums converge to it (trapezoidal rule: error ~ 1/n^2) ...
-  const double e12 = Homogeneous(c, 12, f.start).i5 / closed - 1.0;
-  const double e24 = Homogeneous(c, 24, f.start).i5 / closed - 1.0;
-  EXPECT_LT(std::abs(e12), 2e-2);
-  EXPECT_NEAR(e12 / e24, 4.0, 0.05);
-  EXPECT_NEAR(Homogeneous(c, 2000, f.start).i5 / closed, 1.0, 1e-5);
+  // ... and the slice sums give it at any slice count, each slice being integrated exactly ...
+  for (const int n : {1, 3, 12, 22}) {
+    EXPECT_NEAR(Homogeneous(c, n, f.start).i5 / closed, 1.0, 1e-12) << n << " slices";
+  }
   // ... and every change of the focus raises it: the start optics are the optimum.
   for (const double scale : {0.99, 1.01}) {
     const LgbStart moreBeta = LgbStartOf(mc.mode, f.focusBeta * scale, f.focusValue);
@@ -127,6 +125,37 @@ TEST(LgbModel, EnergyFiguresOfTheHomogeneousBend) {
   EXPECT_NEAR(p.i2 / f.i2, 1.0, 1e-13);
   EXPECT_NEAR(p.i3, std::pow(c.h0, 3) * c.length, 1e-12);
   EXPECT_NEAR(p.emittance / f.emittance, p.i5 / f.i5, 1e-12);
+}
+
+TEST(LgbModel, I5OfAGradedProfileIsTheIntegralOverItsSlices) {
+  // A strongly graded profile (field falling from the centre outwards, as optimised LGBs have):
+  // the slice sums equal a fine Simpson integration of |b|^3 H along the profile, which a
+  // trapezoid on the slice boundaries misses by percents.
+  const LgbConstants c = MakeLgbConstants(3.0, 4.0, 0.4);
+  LgbProfile p = HomogeneousLgbProfile(c, 12);
+  for (size_t i = 0; i < p.b.size(); ++i) p.b[i] = 0.57 / (1.0 + 0.35 * static_cast<double>(i));
+  p.start = {0.04, 0.0, 4.6e-4, 0.0};
+  ComputeLgbOptics(p, c);
+  const double gammaT = 1.0 / p.start.beta0;
+  double simpson = 0.0, d = p.start.d0, dp = 0.0, s0 = 0.0;
+  const int steps = 400;
+  for (size_t i = 0; i < p.b.size(); ++i) {
+    const double b = p.b[i], ds = p.ds[i];
+    for (int k = 0; k <= steps; ++k) {
+      const double t = ds * k / steps, s = s0 + t;
+      const double dd = d + dp * t + b * t * t / 2, ddp = dp + b * t;
+      const double beta = p.start.beta0 + gammaT * s * s, alpha = -gammaT * s;
+      const double w = (k == 0 || k == steps) ? 1 : (k % 2 ? 4 : 2);
+      simpson += w * ds / steps / 3 * std::pow(std::abs(b), 3) * (gammaT * dd * dd + 2 * alpha * dd * ddp + beta * ddp * ddp);
+    }
+    d += dp * ds + b * ds * ds / 2;
+    dp += b * ds;
+    s0 += ds;
+  }
+  EXPECT_NEAR(p.i5 / simpson, 1.0, 1e-10);
+  double trapezoid = 0.0;
+  for (size_t i = 0; i < p.b.size(); ++i) trapezoid += (p.u[i] + p.v[i]) / 2 * p.ds[i];
+  EXPECT_GT(std::abs(trapezoid / simpson - 1.0), 1e-2);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST_P(LgbOptimiseTest, DefaultsGiveLessI5ThanTheHomogeneousBendReproducibly) {
   LgbStudy a = Study(GetParam());
   // After a reset the working profile is the homogeneous bend.
   EXPECT_EQ(a.profile.b, a.referenceProfile.b);
-  EXPECT_NEAR(a.profile.i5 / a.reference.i5, 1.0, 2e-2);
+  EXPECT_NEAR(a.profile.i5 / a.reference.i5, 1.0, 1e-12);
   PowellControl control;
   ASSERT_EQ(OptimiseLgb(a, control), LgbRunEnd::kConverged);
   EXPECT_LT(a.profile.i5, 0.8 * a.reference.i5);

@@ -1,0 +1,29 @@
+// Progress of a long command on stderr: a bar that rewrites one line when stderr is a terminal,
+// otherwise a line at every further tenth of the work.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace zan::cli {
+
+class ProgressLine {
+ public:
+  // `terminal`: the stream is a terminal (see StderrIsTerminal); `what` names the items.
+  ProgressLine(std::ostream& out, bool terminal, std::string what);
+  void Report(int done, int total);
+  // Ends the bar's line.
+  void Finish();
+
+ private:
+  std::ostream& out_;
+  bool terminal_;
+  std::string what_;
+  int lastTenth_ = -1;
+  bool drawn_ = false;
+};
+
+// Whether `stream` is the process's standard error and that is a terminal.
+bool StderrIsTerminal(const std::ostream& stream);
+
+}  // namespace zan::cli
