@@ -1,6 +1,7 @@
 // zan touschek LATTICE: beam parameters, RF bucket and the Touschek and residual-gas lifetimes
 // of a ring, with the momentum acceptance from the linear estimate and, on request, from
 // tracking, as the Touschek window computes them.
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/interrupt_stop.h"
 #include "cli/optics_job.h"
 #include "cli/output_directory.h"
+#include "cli/progress_line.h"
 #include "core/files/atomic_file.h"
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
@@ -141,15 +144,31 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
     io.err << "zan touschek: no periodic solution; the optics start from the lattice's initial values\n";
   }
   for (const InputOption& o : kInputOptions) study.SetInput(o.input, inputs[o.input]);
+  bool interrupted = false;
   if (args.Has("--track")) {
+    ProgressLine progress(io.err, StderrIsTerminal(io.err), "samples");
+    std::atomic<bool> stop{false};
     ParallelOptions options;
     options.threads = threads;
-    options.progress = [&io](int done, int total) {
-      if (done == total || done % 20 == 0) io.err << "tracked " << done << " of " << total << " samples\n";
+    options.stop = &stop;
+    int finished = 0, total = 0;
+    options.progress = [&](int done, int count) {
+      finished = done;
+      total = count;
+      progress.Report(done, count);
     };
-    const AcceptanceSearch search = study.Search(false);
-    const AcceptanceResult result = TrackMomentumAcceptance(study.Model(), search, options);
+    AcceptanceResult result;
+    {
+      const InterruptStop interrupt(stop);
+      result = TrackMomentumAcceptance(study.Model(), study.Search(false), options);
+    }
+    progress.Finish();
     study.ApplyAcceptance(result);
+    if (!result.complete) {
+      interrupted = true;
+      io.err << "zan touschek: interrupted; " << finished << " of " << total
+             << " samples tracked, the dynamic acceptance is not valid\n";
+    }
   }
   const std::optional<std::string> dir = OutputDirectory(args, "touschek", io.err);
   if (!dir) return kExitUserError;
@@ -164,7 +183,7 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
   } else {
     PrintText(study, io.out);
   }
-  return kExitOk;
+  return interrupted ? kExitUserError : kExitOk;
 }
 
 }  // namespace
@@ -204,6 +223,8 @@ Command TouschekCommand() {
           "                           touschek_linear_h, touschek_dynamic_h, gas_elastic_h,\n"
           "                           gas_bremsstrahlung_h, samples [{s, ma_lin, ma_pos,\n"
           "                           ma_neg}]; the dynamic values are null without --track\n\n"
+          "Ctrl-C during the tracking ends it: the linear results are printed, the dynamic ones\n"
+          "are null, and the exit status is 1.\n\n"
           "Values outside an input's range are brought into it. The sample table is written as\n"
           "LATTICE_touschek.txt beside the lattice file (or into DIR).\n",
           {{"--segment", true},

@@ -48,3 +48,24 @@ def test_touschek_refuses_unknown_and_bad_inputs():
         lat.touschek(curent=5)
     with pytest.raises(ValueError):
         lat.touschek(current=float("nan"))
+
+
+def test_zan_touschek_reports_the_linear_lifetime_on_ctrl_c(tmp_path):
+    # The program: a tracking of 10000 turns at every sample, ended by SIGINT.
+    import signal
+    import subprocess
+    import time
+    from support import BUILD
+    program = BUILD / "cli" / "zan"
+    if not program.exists():
+        pytest.skip(f"the zan program is not built in {program.parent}")
+    run = subprocess.Popen([str(program), "touschek", str(EXAMPLE), "--voltage", "1.5", "--harmonic", "300",
+                            "--turns", "10000", "--ds", "0.05", "--track", "--out", str(tmp_path), "--json"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(1.0)
+    run.send_signal(signal.SIGINT)
+    out, err = run.communicate(timeout=60)
+    assert run.returncode == 1, err
+    assert "interrupted;" in err and "samples tracked" in err
+    d = json.loads(out)
+    assert d["touschek_dynamic_h"] is None and d["touschek_linear_h"] > 0
