@@ -1,5 +1,5 @@
-// The Touschek study on the hmba ring against the independent numbers of
-// ../shared/reference/hmba_tracking.json (beam, bucket, local acceptance and lifetimes), and
+// The Touschek study on the hmba and dba rings against the independent numbers of
+// ../shared/reference/NAME_tracking.json (beam, bucket, local acceptance and lifetimes), and
 // its recompute rules, threads and Break on small rings.
 #include <gtest/gtest.h>
 
@@ -23,15 +23,15 @@ namespace {
 
 // One position of the reference's momentum acceptance.
 struct ReferencePosition {
-  double s, maLinear, maPos, maNeg;
+  double s, curlyH, maLinear, maPos, maNeg;
   bool disagree;
 };
 
-class HmbaTouschek : public ::testing::Test {
+class ReferenceTouschek : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    json_ = test::ReadText(test::kShared / "reference" / "hmba_tracking.json");
-    if (json_.empty() || !test::ReadAndExpand(test::kShared / "lattices" / "hmba.zan", model_)) {
+    json_ = test::ReadText(test::kShared / "reference" / (GetParam() + "_tracking.json"));
+    if (json_.empty() || !test::ReadAndExpand(test::kShared / "lattices" / (GetParam() + ".zan"), model_)) {
       GTEST_SKIP() << "shared reference data not found under " << test::kShared.string();
     }
     inputs_[kTouschekEnergy] = model_.glob.energy;
@@ -45,7 +45,8 @@ class HmbaTouschek : public ::testing::Test {
     while ((from = json_.find("\"s_m\"", from)) != std::string::npos) {
       const size_t end = json_.find('}', from);
       const std::string item = json_.substr(from, end - from);
-      positions_.push_back({test::JsonNumbers(item, "s_m").at(0), test::JsonNumbers(item, "ma_linear").at(0),
+      positions_.push_back({test::JsonNumbers(item, "s_m").at(0), test::JsonNumbers(item, "H_m").at(0),
+                            test::JsonNumbers(item, "ma_linear").at(0),
                             test::JsonNumbers(item, "ma_pos_model").at(0),
                             test::JsonNumbers(item, "ma_neg_model").at(0),
                             item.find("\"models_disagree\": true") != std::string::npos});
@@ -81,7 +82,7 @@ class HmbaTouschek : public ::testing::Test {
   std::vector<ReferencePosition> positions_;
 };
 
-TEST_F(HmbaTouschek, BeamBucketAndLinearLifetime) {
+TEST_P(ReferenceTouschek, BeamBucketAndLinearLifetime) {
   const TouschekStudy study(model_, inputs_);
   ASSERT_FALSE(study.OpticsFailed());
   const TouschekBeam& b = study.Beam();
@@ -102,18 +103,27 @@ TEST_F(HmbaTouschek, BeamBucketAndLinearLifetime) {
   EXPECT_FALSE(study.Lifetimes().touschekDynamic.has_value());
 }
 
-TEST_F(HmbaTouschek, LinearAcceptanceAtTheReferencePositions) {
+TEST_P(ReferenceTouschek, LinearAcceptanceAtTheReferencePositions) {
   const TouschekStudy study(model_, inputs_);
-  int compared = 0;
+  // The acceptance for the reference's H over the optics at the element ends.
+  std::vector<ApertureOptics> elements;
+  const std::vector<OpticsRow>& rows = study.Table().columns[0];
+  for (int j = 1; j <= model_.LatticeCount(); ++j) {
+    const Element& e = model_.latticeElements[static_cast<size_t>(model_.lattice[static_cast<size_t>(j)].element)];
+    elements.push_back({e.apertureX, rows[static_cast<size_t>(j)][kRowBetaX], rows[static_cast<size_t>(j)][kRowEtaX]});
+  }
+  int recomputed = 0;
   for (const ReferencePosition& p : positions_) {
+    EXPECT_NEAR(LinearMomentumAcceptance(p.curlyH, elements) / p.maLinear, 1.0, 1e-6) << p.s;
+    // A sample there that computes its own acceptance (the others copy the previous sample's,
+    // whose H differs by less than 0.1 % of the largest H) has the same.
     for (const TouschekSample& t : study.Samples()) {
-      if (std::abs(t.s - p.s) > 1e-6) continue;
-      // Copied from the previous sample where H changed by less than 0.1 %.
-      EXPECT_NEAR(t.maLin / p.maLinear, 1.0, 1e-3) << p.s;
-      ++compared;
+      if (std::abs(t.s - p.s) > 1e-6 || !t.recompute) continue;
+      EXPECT_NEAR(t.maLin / p.maLinear, 1.0, 1e-6) << p.s;
+      ++recomputed;
     }
   }
-  EXPECT_GE(compared, 6);
+  EXPECT_GE(recomputed, 1);
 }
 
 // The reference's search: a coarse scan in steps of 0.005 up to 0.1, then bisection of the
@@ -139,7 +149,7 @@ double ReferenceSearch(const LatticeModel& model, double s, double sign, int tur
 // reference models agree: the same kick-record model. One side may end across a resonance band
 // from the reference: at s = 17.61 m (negative side) survival alternates with the deviation and
 // with s itself (lost at -0.055 from s = 17.60 m, not from 17.61 m), beyond what the file flags.
-TEST_F(HmbaTouschek, TrackedAcceptanceAtTheReferencePositions) {
+TEST_P(ReferenceTouschek, TrackedAcceptanceAtTheReferencePositions) {
   const TouschekStudy study(model_, inputs_);
   const double resolution = Ref({"momentum_acceptance", "resolution"});
   const int turns = static_cast<int>(Ref({"momentum_acceptance", "turns"}));
@@ -163,9 +173,9 @@ TEST_F(HmbaTouschek, TrackedAcceptanceAtTheReferencePositions) {
 }
 
 // The search of the study from the linear acceptance: where survival falls monotonically with
-// the deviation it ends on the reference's boundary (the positive side at the first three
+// the deviation it ends on the reference's boundary (the positive side at the third to fifth
 // positions).
-TEST_F(HmbaTouschek, SearchFromTheLinearAcceptance) {
+TEST_P(ReferenceTouschek, SearchFromTheLinearAcceptance) {
   const TouschekStudy study(model_, inputs_);
   AcceptanceSearch search = study.Search(false);
   search.resolution = Ref({"momentum_acceptance", "resolution"});
@@ -183,7 +193,7 @@ TEST_F(HmbaTouschek, SearchFromTheLinearAcceptance) {
 
 // With the reference's acceptance table the dynamic lifetime is the per-side formula's value;
 // the linear acceptance in the denominator would make it about 12 % longer.
-TEST_F(HmbaTouschek, DynamicLifetimeWithTheReferenceAcceptance) {
+TEST_P(ReferenceTouschek, DynamicLifetimeWithTheReferenceAcceptance) {
   TouschekStudy study(model_, inputs_);
   study.ApplyAcceptance(ReferenceAcceptance(study));
   ASSERT_TRUE(study.DynamicValid());
@@ -194,6 +204,8 @@ TEST_F(HmbaTouschek, DynamicLifetimeWithTheReferenceAcceptance) {
   ASSERT_TRUE(study.Lifetimes().totalDynamicHours.has_value());
   EXPECT_LT(*study.Lifetimes().totalDynamicHours, *study.Lifetimes().touschekDynamic / 3600.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rings, ReferenceTouschek, ::testing::Values("hmba", "dba"));
 
 // A small ring with sextupoles: 3 GeV, 8 cells, RF that gives a bucket of a few per cent.
 TouschekInputs RingInputs() {
