@@ -22,6 +22,7 @@ const std::vector<Command>& AllCommands() {
       CouplingCommand(),
       OffmomentumCommand(),
       DaCommand(),
+      TouschekCommand(),
   };
   return commands;
 }

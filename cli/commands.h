@@ -43,4 +43,7 @@ Command CouplingCommand();
 // Off-momentum optics: offmomentum.
 Command OffmomentumCommand();
 
+// Touschek lifetime and momentum acceptance: touschek.
+Command TouschekCommand();
+
 }  // namespace zan::cli

@@ -67,5 +67,6 @@ void BindLgb(pybind11::module_& m);
 void BindCurrents(pybind11::module_& m);
 void BindDynamicAperture(pybind11::module_& m);
 void BindOrbit(pybind11::module_& m);
+void BindTouschek(pybind11::module_& m);
 
 }  // namespace zan::python

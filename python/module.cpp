@@ -21,4 +21,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindCurrents(m);
   zan::python::BindDynamicAperture(m);
   zan::python::BindOrbit(m);
+  zan::python::BindTouschek(m);
 }

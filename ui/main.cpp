@@ -29,6 +29,7 @@
 #include "ui/orbit_window.h"
 #include "ui/tune_plot.h"
 #include "ui/track_da_window.h"
+#include "ui/touschek_window.h"
 #include "ui/track_phase_window.h"
 #include "ui/zanmenu.h"
 
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
     dynamicAperture = std::make_unique<zan::TtrackDA>(workspace, boxes);
     dynamicAperture->show();
   });
+  zan::TtrackT touschek(workspace, boxes);
+  window.SetToolWindowOpener(zan::ToolWindow::kTouschek, [&touschek] { touschek.Open(); });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {

@@ -1,0 +1,110 @@
+// _zan.touschek: the Touschek and residual-gas lifetimes with the local momentum acceptance, as
+// zan touschek computes them (the library's TouschekStudy, tracking through
+// TrackMomentumAcceptance), on a copy of the lattice's model.
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_keys.h"
+#include "python/bindings.h"
+#include "tracking/touschek_study.h"
+
+namespace py = pybind11;
+
+namespace zan::python {
+namespace {
+
+// Keyword names of the inputs 2..12, in the order they are applied (the harmonic number before
+// the bunches, which may not exceed it); the units of zan touschek's options.
+struct InputName {
+  const char* name;
+  int input;
+};
+constexpr InputName kInputNames[] = {
+    {"coupling", kTouschekCoupling}, {"current", kTouschekCurrent},
+    {"voltage", kTouschekVoltage},   {"harmonic", kTouschekHarmonic},
+    {"bunches", kTouschekBunches},   {"ds", kTouschekDs},
+    {"dpp_resolution", kTouschekResolution}, {"turns", kTouschekTurns},
+    {"gas_z", kTouschekGasZ},        {"gas_n", kTouschekGasN},
+    {"pressure", kTouschekPressure},
+};
+
+py::object Hours(const std::optional<double>& seconds) {
+  if (!seconds) return py::none();
+  return py::float_(*seconds / 3600.0);
+}
+
+py::array_t<double> Array(const std::vector<double>& v) { return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data()); }
+
+py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track, int threads) {
+  for (const auto& item : options) {
+    const std::string key = py::str(item.first);
+    bool known = false;
+    for (const InputName& n : kInputNames) known = known || key == n.name;
+    if (!known) throw py::type_error("touschek() got an unexpected keyword argument '" + key + "'");
+  }
+  SettingsStore settings;
+  RegisterAllSettings(settings);
+  const LatticeModel model = lattice.workspace->lattice;
+  TouschekInputs inputs = TouschekInputsFromSettings(settings, model.glob.energy);
+  std::optional<TouschekStudy> study;
+  {
+    py::gil_scoped_release release;
+    study.emplace(model, inputs);
+  }
+  for (const InputName& n : kInputNames) {
+    if (!options.contains(n.name)) continue;
+    const double v = options[n.name].cast<double>();
+    if (!std::isfinite(v)) throw py::value_error(std::string(n.name) + " must be a finite number");
+    py::gil_scoped_release release;
+    study->SetInput(n.input, v);
+  }
+  if (track) {
+    py::gil_scoped_release release;
+    ParallelOptions parallel;
+    parallel.threads = threads;
+    study->ApplyAcceptance(TrackMomentumAcceptance(study->Model(), study->Search(false), parallel));
+  }
+  py::dict outputs;
+  const auto values = study->Outputs();
+  for (size_t i = 0; i < values.size(); ++i) outputs[py::str(std::string(kTouschekOutputs[i].label))] = values[i];
+  const TouschekLifetimes& l = study->Lifetimes();
+  std::vector<double> s, lin, pos, neg;
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  for (const TouschekSample& t : study->Samples()) {
+    s.push_back(t.s);
+    lin.push_back(t.maLin);
+    pos.push_back(study->DynamicValid() ? t.maPos : none);
+    neg.push_back(study->DynamicValid() ? t.maNeg : none);
+  }
+  py::dict samples;
+  samples["s"] = Array(s);
+  samples["ma_lin"] = Array(lin);
+  samples["ma_pos"] = Array(pos);
+  samples["ma_neg"] = Array(neg);
+  py::dict d;
+  d["outputs"] = outputs;
+  d["lifetime_linear_h"] = l.totalLinearHours;
+  d["lifetime_dynamic_h"] = l.totalDynamicHours ? py::object(py::float_(*l.totalDynamicHours)) : py::none();
+  d["touschek_linear_h"] = l.touschekLinear / 3600.0;
+  d["touschek_dynamic_h"] = Hours(l.touschekDynamic);
+  d["gas_elastic_h"] = l.elastic / 3600.0;
+  d["gas_bremsstrahlung_h"] = l.bremsstrahlung / 3600.0;
+  d["samples"] = samples;
+  d["optics_failed"] = study->OpticsFailed();
+  return d;
+}
+
+}  // namespace
+
+void BindTouschek(py::module_& m) {
+  m.def("touschek", &RunTouschek, py::arg("lattice"), py::arg("options"), py::arg("track") = false,
+        py::arg("threads") = 0);
+}
+
+}  // namespace zan::python
