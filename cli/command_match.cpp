@@ -9,6 +9,7 @@
 #include "cli/log_stream.h"
 #include "cli/match_job.h"
 #include "cli/optics_job.h"
+#include "cli/output_directory.h"
 #include "core/files/document.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
@@ -85,11 +86,13 @@ void PrintText(const MatchJob& job, const MatchRun& run, LatticeModel& model, st
 // The scan mode: one matching per step, the "_scan" table written into the lattice's directory
 // (or --out DIR), each step's result printed. Exit 1 only when the file cannot be written.
 int RunScan(const ParsedArgs& args, const MatchJob& job, Workspace& workspace, Streams io) {
+  const std::optional<std::string> directory = OutputDirectory(args, "match", io.err);
+  if (!directory) return kExitUserError;
   MatchScan scan(workspace.lattice, job.settings, *job.scan);
   while (!scan.Next()) {
     io.err << "scan step " << scan.Steps().size() << " of " << job.scan->steps << "\n";
   }
-  const std::string path = MatchScanFileName(workspace.lattice, args.Value("--out").value_or(""),
+  const std::string path = MatchScanFileName(workspace.lattice, *directory,
                                              args.Value("--suffix").value_or(""));
   StreamLogSink sink(io.err);
   ScopedLogSink route(workspace.log, sink);

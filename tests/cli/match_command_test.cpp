@@ -177,13 +177,22 @@ TEST(ZanMatchScan, WritesOneLinePerStepWithTheAchievedValues) {
   EXPECT_NE(testing::ReadText(dir / "ring.zan").find("KF = 1.2;"), std::string::npos);
 }
 
-TEST(ZanMatchScan, UnwritableDirectoryIsLogged) {
+TEST(ZanMatchScan, OutputDirectoryIsMadeOrRefused) {
   TempDir dir;
   testing::WriteText(dir / "ring.zan", test::kFodoRing);
-  const ZanRun r = RunZanWords({"match", (dir / "ring.zan").string(), "--start", "periodic", "--vary", "KF",
-                                "--scan", "qx=1.0:1.1:2", "--out", (dir / "missing" / "deeper").string()});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("could not write " + (dir / "missing" / "deeper").string()), std::string::npos) << r.err;
+  const auto scan = [&](const std::filesystem::path& out) {
+    return RunZanWords({"match", (dir / "ring.zan").string(), "--start", "periodic", "--vary", "KF", "--scan",
+                        "qx=1.0:1.1:2", "--out", out.string()});
+  };
+  // A missing directory is made with its parents, as the other commands make theirs.
+  const ZanRun made = scan(dir / "missing" / "deeper");
+  EXPECT_EQ(made.code, 0) << made.err;
+  EXPECT_FALSE(std::filesystem::is_empty(dir / "missing" / "deeper"));
+  // Below a plain file no directory can be made, not even by root.
+  testing::WriteText(dir / "plain", "x");
+  const ZanRun refused = scan(dir / "plain" / "deeper");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("cannot make the output directory"), std::string::npos) << refused.err;
 }
 
 }  // namespace
