@@ -62,16 +62,6 @@ std::string JsonArray(const std::vector<double>& values) {
   return s + "]";
 }
 
-// Values of quantity q in SI units; NaN (null) at invalid points.
-std::vector<double> SiValues(const MomentumScan& scan, int q) {
-  std::vector<double> v(scan.values.size(), std::nan(""));
-  const double factor = kMomentumQuantities[static_cast<size_t>(q)].factor;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (scan.valid[i]) v[i] = scan.values[i][static_cast<size_t>(q)] / factor;
-  }
-  return v;
-}
-
 void PrintJson(const MomentumScan& scan, int order, std::ostream& os) {
   std::vector<double> dpp, failed;
   for (size_t i = 0; i < scan.dppPercent.size(); ++i) {

@@ -183,4 +183,13 @@ std::vector<double> FitToSi(const std::vector<double>& coefficients, int q) {
   return si;
 }
 
+std::vector<double> SiValues(const MomentumScan& scan, int q) {
+  std::vector<double> v(scan.values.size(), std::nan(""));
+  const double factor = kMomentumQuantities[static_cast<size_t>(q)].factor;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (scan.valid[i]) v[i] = scan.values[i][static_cast<size_t>(q)] / factor;
+  }
+  return v;
+}
+
 }  // namespace zan

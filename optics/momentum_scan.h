@@ -118,4 +118,7 @@ std::vector<double> FitMomentumQuantity(const MomentumScan& scan, int q, int ord
 // c_k 100^k / factor.
 std::vector<double> FitToSi(const std::vector<double>& coefficients, int q);
 
+// The values of quantity q at every point in SI units; NaN at the points without solution.
+std::vector<double> SiValues(const MomentumScan& scan, int q);
+
 }  // namespace zan

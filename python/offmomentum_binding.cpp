@@ -19,16 +19,6 @@ namespace py = pybind11;
 namespace zan::python {
 namespace {
 
-// Values of quantity q in SI units; NaN at the points without solution.
-std::vector<double> SiValues(const MomentumScan& scan, int q) {
-  std::vector<double> v(scan.values.size(), std::nan(""));
-  const double factor = kMomentumQuantities[static_cast<size_t>(q)].factor;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (scan.valid[i]) v[i] = scan.values[i][static_cast<size_t>(q)] / factor;
-  }
-  return v;
-}
-
 // Under the quantity's name, and the ring tunes also as "Qx" and "Qy".
 void Put(py::dict& d, int q, const py::object& value) {
   d[py::str(std::string(kMomentumQuantities[static_cast<size_t>(q)].name))] = value;

@@ -25,9 +25,13 @@ class FakeFileDialogs : public FileDialogs {
   std::optional<QString> Answer(const FileDialogRequest& request) {
     requests.push_back(request);
     if (answers.empty()) return std::nullopt;
-    std::optional<QString> answer = answers.front();
+    // The name is taken out as a plain QString: copying the optional itself makes GCC warn
+    // (falsely) of an uninitialised QString inside it.
+    const bool cancelled = !answers.front().has_value();
+    QString name = cancelled ? QString() : *answers.front();
     answers.pop_front();
-    return answer;
+    if (cancelled) return std::nullopt;
+    return name;
   }
 };
 
