@@ -47,6 +47,13 @@ zan::MomentumChromaticities MomentumChromaticitiesOf(const std::optional<zan::Se
   return c;
 }
 
+// The tune shifts with amplitude per 2J (terms 12..14) of the sextupole window's last results,
+// when it computed them.
+std::optional<zan::AdtsCoefficients> AdtsCoefficientsOf(const std::optional<zan::SextupoleResults>& results) {
+  if (!results || !results->available || !results->incqxx) return std::nullopt;
+  return zan::AdtsCoefficients{results->qxx, results->qxy, results->qyy};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +102,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<zan::Ttrackp> phaseSpace;
   window.SetToolWindowOpener(zan::ToolWindow::kPhaseSpace, [&] {
     phaseSpace = std::make_unique<zan::Ttrackp>(workspace, boxes);
+    phaseSpace->SetAnalyticTuneShifts(AdtsCoefficientsOf(chroma.Results()));
     // Its working point, run particles and amplitude-scan points go onto the tune diagram.
     phaseSpace->SetTuneDiagramHook(
         {[&tunePlot](double qx, double qy) { tunePlot.SetWorkingPoint(qx, qy); },

@@ -376,6 +376,7 @@ void Ttrackp::StartAdts() {
   options.elementApertures = cbxElaper_->isChecked();
   options.aperxMm = aperx_;
   options.aperyMm = apery_;
+  options.analytic = analytic_;
   RedrawFrames();
   break_ = false;
   butrun_->setEnabled(false);

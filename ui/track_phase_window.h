@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/workspace.h"
@@ -44,6 +45,8 @@ class Ttrackp : public QWidget {
 
   // Connects the tune diagram; its working point becomes the ring tunes at once.
   void SetTuneDiagramHook(TuneDiagramHook hook);
+  // The sextupole window's tune-shift coefficients, drawn beside the tracked ones after a scan.
+  void SetAnalyticTuneShifts(std::optional<AdtsCoefficients> coefficients) { analytic_ = coefficients; }
   bool Busy() const { return worker_.joinable(); }
   const AdtsResult& Adts() const { return adts_; }
 
@@ -81,6 +84,7 @@ class Ttrackp : public QWidget {
   std::atomic<bool> break_{false};
   double dpp_ = 0.0, trackPoint_ = 0.0, aperx_ = 30.0, apery_ = 30.0;
   int adtsMode_ = 0;
+  std::optional<AdtsCoefficients> analytic_;
   bool analysed_ = false;
 
   QComboBox* comTurns_;

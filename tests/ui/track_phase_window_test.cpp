@@ -163,6 +163,23 @@ TEST_F(TrackPhaseWindowTest, AdtsScanWritesTheTable) {
   EXPECT_EQ(boxes.shown.back().text.toStdString(), "Data saved to text file " + path);
 }
 
+TEST_F(TrackPhaseWindowTest, AdtsScanAddsTheSextupoleWindowsAnalyticShifts) {
+  const AdtsCoefficients c{1200.0, -800.0, 500.0};  // dQ per 2J [1/(m rad)]
+  window->SetAnalyticTuneShifts(c);
+  Find<QComboBox>("comTurns")->setCurrentIndex(2);  // 64 turns
+  Enter("ediSteps", "3");
+  QTest::mouseClick(Find<QPushButton>("butTush"), Qt::LeftButton);
+  WaitIdle();
+  ASSERT_TRUE(window->Adts().complete);
+  for (const AdtsSeries& s : window->Adts().series) {
+    ASSERT_EQ(s.analyticDqx.size(), s.twoJx.size()) << s.name;
+    for (size_t j = 0; j < s.twoJx.size(); ++j) {
+      EXPECT_NEAR(s.analyticDqx[j], c.axx * s.twoJx[j] + c.axy * s.twoJy[j], 1e-12) << s.name << j;
+      EXPECT_NEAR(s.analyticDqy[j], c.axy * s.twoJx[j] + c.ayy * s.twoJy[j], 1e-12) << s.name << j;
+    }
+  }
+}
+
 TEST_F(TrackPhaseWindowTest, BreakStopsTheScanWithinATurn) {
   Find<QComboBox>("comTurns")->setCurrentIndex(7);  // 2048 turns per step
   Enter("ediSteps", "200");
