@@ -1,5 +1,6 @@
 // zan track LATTICE: one particle tracked N turns with its tunes and identified spectrum lines,
 // or every particle of a CSV file tracked with the batch form.
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -7,7 +8,9 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/interrupt_stop.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
 #include "cli/tracking_job.h"
 #include "core/text/format.h"
 #include "tracking/batch_tracking.h"
@@ -129,12 +132,28 @@ int TrackFile(const ParsedArgs& args, const TrackingSetup& setup, int turns, int
     io.err << "zan track: " << error << "\n";
     return kExitUserError;
   }
+  ProgressLine progress(io.err, StderrIsTerminal(io.err), "blocks");
+  std::atomic<bool> stop{false};
   ParallelOptions options;
   options.threads = threads;
-  options.progress = [&io](int done, int total) {
-    io.err << "tracked " << done << " of " << total << " blocks\n";
+  options.stop = &stop;
+  int finished = 0, total = 0;
+  options.progress = [&](int done, int count) {
+    finished = done;
+    total = count;
+    progress.Report(done, count);
   };
-  TrackBatch(setup.Steps(), *batch, turns, options);
+  bool complete = false;
+  {
+    const InterruptStop interrupt(stop);
+    complete = TrackBatch(setup.Steps(), *batch, turns, options);
+  }
+  progress.Finish();
+  if (!complete) {
+    // Blocks stopped part-way hold particles of different turn counts: nothing is printed.
+    io.err << "zan track: interrupted; " << finished << " of " << total << " blocks tracked, no result\n";
+    return kExitUserError;
+  }
   const bool json = args.Has("--json");
   std::ostringstream os;
   os << (json ? "{\"particles\": [" : "particle  lost  turn_lost        x_mm     px_mrad        y_mm     py_mrad\n");
@@ -194,7 +213,8 @@ Command TrackCommand() {
           "are added to the closed orbit at the track point.\n"
           "With --particles FILE every row of the CSV file (header x_mm,px_mrad,y_mm,py_mrad,\n"
           "dpp_percent; coordinates added to the closed orbit at --dpp, dp/p per particle) is\n"
-          "tracked for --turns turns, and the turn of loss and the final coordinates are printed.\n\n" +
+          "tracked for --turns turns, and the turn of loss and the final coordinates are printed;\n"
+          "Ctrl-C stops the tracking within a turn (exit 1, nothing printed).\n\n" +
               TrackingJobUsage() +
               "  --x MM, --px MRAD, --y MM, --py MRAD   start offsets from the closed orbit\n"
               "  --turns N           turns: a power of two 16 .. 2048 for one particle (default\n"

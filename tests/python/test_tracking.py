@@ -1,6 +1,9 @@
 """Tracking from Python: one particle's tunes against the independent tracking reference, and
 one particle, a batch and the tune shifts with amplitude against zan track and zan adts."""
 import math
+import signal
+import subprocess
+import time
 
 import pytest
 
@@ -127,10 +130,7 @@ def test_threads_track_at_once_with_the_results_of_one_thread():
     "lat.offmomentum(steps=100000, threads=1)",
 ])
 def test_ctrl_c_ends_a_long_run_with_keyboard_interrupt(call):
-    import signal
-    import subprocess
     import sys
-    import time
 
     from support import BUILD
 
@@ -154,3 +154,23 @@ print("finished", flush=True)
     finally:
         process.kill()
     assert "finished" not in out and "KeyboardInterrupt" in err
+
+
+def test_zan_track_particles_stops_on_ctrl_c(tmp_path):
+    # The program: a batch of a hundred million turns ended by SIGINT within a turn.
+    from support import BUILD
+    program = BUILD / "cli" / "zan"
+    if not program.exists():
+        pytest.skip(f"the zan program is not built in {program.parent}")
+    particles = tmp_path / "p.csv"
+    particles.write_text("x_mm,px_mrad,y_mm,py_mrad,dpp_percent\n" + "0.1,0,0.1,0,0\n" * 8)
+    run = subprocess.Popen([str(program), "track", str(EXAMPLE), "--particles", str(particles), "--turns",
+                            "100000000", "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        time.sleep(1.0)
+        run.send_signal(signal.SIGINT)
+        out, err = run.communicate(timeout=30)
+    finally:
+        run.kill()
+    assert run.returncode == 1
+    assert "interrupted;" in err and out == ""
