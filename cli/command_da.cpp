@@ -1,7 +1,6 @@
 // zan da LATTICE: the dynamic aperture of one plane, the window's run without a window: which
 // cells of a test grid survive a number of turns, with the linear acceptance, as JSON or a
 // picture of rows, and (with --out) the picture and a table of the cells as files.
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -11,11 +10,10 @@
 #include <utility>
 
 #include "cli/commands.h"
-#include "cli/interrupt_stop.h"
+#include "cli/interruptible_work.h"
 #include "cli/json_text.h"
 #include "cli/output_directory.h"
 #include "cli/picture_file.h"
-#include "cli/progress_line.h"
 #include "cli/tracking_job.h"
 #include "core/text/format.h"
 #include "optics/optics_output.h"
@@ -243,25 +241,15 @@ int RunDa(const ParsedArgs& args, Streams io) {
   const std::optional<std::string> dir = OutputDirectory(args, "da", io.err);
   if (!dir) return kExitUserError;
   DaGrid grid = job->grid ? *job->grid : study.DefaultGrid();
-  ProgressLine progress(io.err, StderrIsTerminal(io.err), "cells");
-  std::atomic<bool> stop{false};
+  InterruptibleWork work(io.err, "cells");
   DaRunOptions options;
   options.threads = job->threads;
-  options.stop = &stop;
-  int finished = 0;
-  options.cellsDone = [&progress, &finished](const std::vector<DaCellResult>&, int done, int total) {
-    finished = done;
-    progress.Report(done, total);
-  };
-  bool valid = false;
-  {
-    const InterruptStop interrupt(stop);
-    valid = study.Run(grid, options);
-  }
-  progress.Finish();
+  options.stop = work.Stop();
+  options.cellsDone = [&work](const std::vector<DaCellResult>&, int done, int total) { work.Report(done, total); };
+  const bool valid = work.Run([&] { return study.Run(grid, options); });
   bool ok = valid;
   if (!valid) {
-    io.err << "zan da: interrupted; " << finished << " of " << grid.points.size()
+    io.err << "zan da: interrupted; " << work.Done() << " of " << grid.points.size()
            << " cells finished, the others count as lost\n";
   }
   if (args.Value("--out") && !WriteFiles(study, grid, valid, OpticsOutputBase(workspace.lattice, *dir), io)) ok = false;

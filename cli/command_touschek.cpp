@@ -1,7 +1,6 @@
 // zan touschek LATTICE: beam parameters, RF bucket and the Touschek and residual-gas lifetimes
 // of a ring, with the momentum acceptance from the linear estimate and, on request, from
 // tracking, as the Touschek window computes them.
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -11,10 +10,9 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/interrupt_stop.h"
+#include "cli/interruptible_work.h"
 #include "cli/optics_job.h"
 #include "cli/output_directory.h"
-#include "cli/progress_line.h"
 #include "core/files/atomic_file.h"
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
@@ -146,27 +144,14 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
   for (const InputOption& o : kInputOptions) study.SetInput(o.input, inputs[o.input]);
   bool interrupted = false;
   if (args.Has("--track")) {
-    ProgressLine progress(io.err, StderrIsTerminal(io.err), "samples");
-    std::atomic<bool> stop{false};
-    ParallelOptions options;
-    options.threads = threads;
-    options.stop = &stop;
-    int finished = 0, total = 0;
-    options.progress = [&](int done, int count) {
-      finished = done;
-      total = count;
-      progress.Report(done, count);
-    };
-    AcceptanceResult result;
-    {
-      const InterruptStop interrupt(stop);
-      result = TrackMomentumAcceptance(study.Model(), study.Search(false), options);
-    }
-    progress.Finish();
+    InterruptibleWork work(io.err, "samples");
+    const ParallelOptions options = work.Options(threads);
+    const AcceptanceResult result =
+        work.Run([&] { return TrackMomentumAcceptance(study.Model(), study.Search(false), options); });
     study.ApplyAcceptance(result);
     if (!result.complete) {
       interrupted = true;
-      io.err << "zan touschek: interrupted; " << finished << " of " << total
+      io.err << "zan touschek: interrupted; " << work.Done() << " of " << work.Total()
              << " samples tracked, the dynamic acceptance is not valid\n";
     }
   }

@@ -1,6 +1,5 @@
 // zan track LATTICE: one particle tracked N turns with its tunes and identified spectrum lines,
 // or every particle of a CSV file tracked with the batch form.
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -8,9 +7,8 @@
 #include <sstream>
 
 #include "cli/commands.h"
-#include "cli/interrupt_stop.h"
+#include "cli/interruptible_work.h"
 #include "cli/json_text.h"
-#include "cli/progress_line.h"
 #include "cli/tracking_job.h"
 #include "core/text/format.h"
 #include "tracking/batch_tracking.h"
@@ -132,26 +130,12 @@ int TrackFile(const ParsedArgs& args, const TrackingSetup& setup, int turns, int
     io.err << "zan track: " << error << "\n";
     return kExitUserError;
   }
-  ProgressLine progress(io.err, StderrIsTerminal(io.err), "blocks");
-  std::atomic<bool> stop{false};
-  ParallelOptions options;
-  options.threads = threads;
-  options.stop = &stop;
-  int finished = 0, total = 0;
-  options.progress = [&](int done, int count) {
-    finished = done;
-    total = count;
-    progress.Report(done, count);
-  };
-  bool complete = false;
-  {
-    const InterruptStop interrupt(stop);
-    complete = TrackBatch(setup.Steps(), *batch, turns, options);
-  }
-  progress.Finish();
+  InterruptibleWork work(io.err, "blocks");
+  const ParallelOptions options = work.Options(threads);
+  const bool complete = work.Run([&] { return TrackBatch(setup.Steps(), *batch, turns, options); });
   if (!complete) {
     // Blocks stopped part-way hold particles of different turn counts: nothing is printed.
-    io.err << "zan track: interrupted; " << finished << " of " << total << " blocks tracked, no result\n";
+    io.err << "zan track: interrupted; " << work.Done() << " of " << work.Total() << " blocks tracked, no result\n";
     return kExitUserError;
   }
   const bool json = args.Has("--json");
