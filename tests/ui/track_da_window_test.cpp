@@ -14,12 +14,9 @@
 #include <QTest>
 #include <filesystem>
 
-#include "core/expansion/expansion.h"
-#include "core/files/lattice_reader.h"
-#include "core/settings/settings_keys.h"
-#include "optics/optics_run.h"
 #include "plot/qt/figure.h"
 #include "tests/core/temp_dir.h"
+#include "tests/ui/example_ring.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/numeric_edit.h"
 
@@ -29,19 +26,8 @@ namespace {
 class TrackDaWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterAllSettings(workspace.settings);
-    LatticeModel& model = workspace.lattice;
-    CollectingLogSink sink;
-    workspace.log.SetSink(&sink);
-    ASSERT_TRUE(ReadLatticeFile(std::string(ZAN_SOURCE_DIR) + "/examples/dba_ring.zan", model, workspace.log));
-    ASSERT_TRUE(ExpandLattice(model, workspace.log));
+    ASSERT_TRUE(test::LoadExampleRingWithOptics(workspace, dir.path()));
     workspace.log.SetSink(&log);
-    model.workingDirectory = dir.path().string() + "/";
-    model.latticeFileName = "dba_ring.zan";
-    OpticsSession session;
-    AllocateOpticsTable(session.table, model);
-    SelectStart(session.options, model, kStartPeriodic);
-    ASSERT_FALSE(OpticsRun(session, model, 0).AnyFailed());
   }
   void Open() {
     window = std::make_unique<TtrackDA>(workspace, boxes);
