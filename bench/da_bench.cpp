@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bench/bench_lattices.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "tracking/da_study.h"
 
 namespace zan {

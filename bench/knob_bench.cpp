@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/files/lattice_reader.h"
-#include "optics/knob.h"
-#include "optics/knob_optics_run.h"
+#include "optics/knobs/knob.h"
+#include "optics/knobs/knob_optics_run.h"
 
 namespace zan {
 namespace {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/expansion/expansion.h"
-#include "optics/match.h"
-#include "optics/match_knobs.h"
+#include "optics/matching/match.h"
+#include "optics/matching/match_knobs.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {

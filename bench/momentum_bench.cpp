@@ -9,8 +9,8 @@
 #include "core/expansion/expansion.h"
 #include "core/model/element_kinds.h"
 #include "core/files/lattice_reader.h"
-#include "optics/momentum_families.h"
-#include "optics/momentum_scan.h"
+#include "optics/momentum/momentum_families.h"
+#include "optics/momentum/momentum_scan.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "bench/bench_lattices.h"
-#include "optics/apply_element.h"
-#include "optics/closed_orbit.h"
-#include "optics/optics_run.h"
-#include "optics/propagation.h"
+#include "optics/maps/apply_element.h"
+#include "optics/solution/closed_orbit.h"
+#include "optics/solution/optics_run.h"
+#include "optics/solution/propagation.h"
 
 namespace zan {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/files/lattice_reader.h"
-#include "optics/optics_output.h"
-#include "optics/optics_run.h"
+#include "optics/output/optics_output.h"
+#include "optics/solution/optics_run.h"
 #include "tests/core/temp_dir.h"
 
 namespace zan {

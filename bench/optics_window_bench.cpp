@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/bench_lattices.h"
-#include "optics/optics_run.h"
-#include "optics/optics_view.h"
+#include "optics/solution/optics_run.h"
+#include "optics/view/optics_view.h"
 #include "plot/optics_plot.h"
 #include "plot/recording_canvas.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/bench_lattices.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "tracking/batch_tracking.h"
 #include "tracking/track_turn.h"
 #include "tracking/tracking_setup.h"

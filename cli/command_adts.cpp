@@ -10,7 +10,7 @@
 #include "cli/output_directory.h"
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 #include "tracking/adts_scan.h"
 
 namespace zan::cli {

@@ -16,7 +16,7 @@
 #include "cli/picture_file.h"
 #include "cli/tracking_job.h"
 #include "core/text/format.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 #include "plot/da_plot.h"
 
 namespace zan::cli {

@@ -12,7 +12,7 @@
 #include "cli/picture_file.h"
 #include "cli/output_directory.h"
 #include "core/text/format.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 #include "plot/geometry_plot.h"
 #include "studies/geometry_floor.h"
 #include "studies/geometry_polygons.h"

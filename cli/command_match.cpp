@@ -13,9 +13,9 @@
 #include "core/files/document.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
-#include "optics/match.h"
-#include "optics/match_knobs.h"
-#include "optics/match_scan.h"
+#include "optics/matching/match.h"
+#include "optics/matching/match_knobs.h"
+#include "optics/matching/match_scan.h"
 
 namespace zan::cli {
 namespace {

@@ -17,7 +17,7 @@
 #include "cli/optics_job.h"
 #include "cli/output_directory.h"
 #include "core/text/format.h"
-#include "optics/momentum_text.h"
+#include "optics/momentum/momentum_text.h"
 
 namespace zan::cli {
 namespace {

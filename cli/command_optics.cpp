@@ -10,9 +10,9 @@
 #include "cli/log_stream.h"
 #include "cli/optics_job.h"
 #include "cli/output_directory.h"
-#include "optics/optics_output.h"
-#include "optics/optics_table_export.h"
-#include "optics/parameter_table.h"
+#include "optics/output/optics_output.h"
+#include "optics/output/optics_table_export.h"
+#include "optics/parameters/parameter_table.h"
 
 namespace zan::cli {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/files/atomic_file.h"
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 #include "tracking/touschek_files.h"
 #include "tracking/touschek_study.h"
 

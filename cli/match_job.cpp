@@ -6,8 +6,8 @@
 #include "core/files/lattice_writer.h"
 #include "core/model/confirm.h"
 #include "core/text/format.h"
-#include "optics/match_knobs.h"
-#include "optics/match_points.h"
+#include "optics/matching/match_knobs.h"
+#include "optics/matching/match_points.h"
 
 namespace zan::cli {
 namespace {

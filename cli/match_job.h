@@ -8,8 +8,8 @@
 
 #include "cli/args.h"
 #include "core/model/lattice_model.h"
-#include "optics/match.h"
-#include "optics/match_scan.h"
+#include "optics/matching/match.h"
+#include "optics/matching/match_scan.h"
 
 namespace zan::cli {
 

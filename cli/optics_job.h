@@ -8,8 +8,8 @@
 
 #include "cli/zan_cli.h"
 #include "core/workspace.h"
-#include "optics/fine_sampling.h"
-#include "optics/optics_run.h"
+#include "optics/output/fine_sampling.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan::cli {
 

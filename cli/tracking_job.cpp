@@ -6,7 +6,7 @@
 
 #include "cli/optics_job.h"
 #include "core/text/format.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan::cli {
 

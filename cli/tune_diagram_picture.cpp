@@ -5,7 +5,7 @@
 
 #include "core/text/format.h"
 #include "core/workspace.h"
-#include "optics/tune_diagram.h"
+#include "optics/tune/tune_diagram.h"
 #include "plot/tune_diagram_plot.h"
 
 namespace zan::cli {

@@ -11,13 +11,13 @@
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
 #include "fuzz/fuzz_log.h"
-#include "optics/closed_orbit.h"
-#include "optics/fine_sampling.h"
-#include "optics/optics_output_text.h"
-#include "optics/optics_run.h"
-#include "optics/optics_table_export.h"
-#include "optics/parameter_table.h"
-#include "optics/undulator_poles.h"
+#include "optics/solution/closed_orbit.h"
+#include "optics/output/fine_sampling.h"
+#include "optics/output/optics_output_text.h"
+#include "optics/solution/optics_run.h"
+#include "optics/output/optics_table_export.h"
+#include "optics/parameters/parameter_table.h"
+#include "optics/maps/undulator_poles.h"
 
 namespace {
 

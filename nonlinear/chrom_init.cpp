@@ -8,11 +8,11 @@
 #include "core/text/format.h"
 #include "nonlinear/chrom_model.h"
 #include "nonlinear/chrom_tables.h"
-#include "optics/apply_element.h"
-#include "optics/closed_orbit.h"
-#include "optics/element_maps.h"
-#include "optics/periodic_solution.h"
-#include "optics/propagation.h"
+#include "optics/maps/apply_element.h"
+#include "optics/solution/closed_orbit.h"
+#include "optics/maps/element_maps.h"
+#include "optics/solution/periodic_solution.h"
+#include "optics/solution/propagation.h"
 
 namespace zan {
 

@@ -22,7 +22,7 @@
 #include "core/text/log.h"
 #include "nonlinear/chrom_terms.h"
 #include "nonlinear/period_factor.h"
-#include "optics/optics_state.h"
+#include "optics/solution/optics_state.h"
 
 namespace zan {
 

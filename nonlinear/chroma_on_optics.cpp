@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan {
 

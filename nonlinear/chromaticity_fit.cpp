@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "nonlinear/chrom_model.h"
-#include "optics/apply_element.h"
-#include "optics/closed_orbit.h"
-#include "optics/periodic_solution.h"
-#include "optics/propagation.h"
+#include "optics/maps/apply_element.h"
+#include "optics/solution/closed_orbit.h"
+#include "optics/solution/periodic_solution.h"
+#include "optics/solution/propagation.h"
 
 namespace zan {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "nonlinear/chroma_correction.h"
-#include "optics/strength_import.h"
+#include "optics/view/strength_import.h"
 
 namespace zan {
 

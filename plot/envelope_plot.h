@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "optics/beam_envelope.h"
+#include "optics/view/beam_envelope.h"
 #include "plot/canvas.h"
 #include "plot/mapping.h"
 

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "core/model/lattice_model.h"
-#include "optics/fine_sampling.h"
-#include "optics/optics_table.h"
+#include "optics/output/fine_sampling.h"
+#include "optics/output/optics_table.h"
 #include "plot/canvas.h"
 #include "plot/mapping.h"
 #include "plot/optics_plot_curves.h"

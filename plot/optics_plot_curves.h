@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
-#include "optics/fine_sampling.h"
-#include "optics/optics_table.h"
+#include "optics/output/fine_sampling.h"
+#include "optics/output/optics_table.h"
 
 namespace zan {
 

@@ -4,7 +4,7 @@
 // the tune points, the chromatic tune curve and the scan points.
 #pragma once
 
-#include "optics/tune_diagram.h"
+#include "optics/tune/tune_diagram.h"
 #include "plot/canvas.h"
 #include "plot/mapping.h"
 

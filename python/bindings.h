@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/workspace.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan::python {
 

@@ -16,8 +16,8 @@
 #include "core/files/export_files.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
-#include "optics/named_strength.h"
-#include "optics/optics_table_export.h"
+#include "optics/knobs/named_strength.h"
+#include "optics/output/optics_table_export.h"
 #include "python/bindings.h"
 #include "python/text_array.h"
 

@@ -14,8 +14,8 @@
 
 #include "cli/match_job.h"
 #include "core/text/format.h"
-#include "optics/match_knobs.h"
-#include "optics/match_scan.h"
+#include "optics/matching/match_knobs.h"
+#include "optics/matching/match_scan.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "optics/momentum_scan.h"
+#include "optics/momentum/momentum_scan.h"
 #include "python/bindings.h"
 #include "python/interruptible.h"
 #include "python/number_array.h"

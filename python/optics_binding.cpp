@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cli/optics_job.h"
-#include "optics/optics_table_export.h"
-#include "optics/parameter_table.h"
+#include "optics/output/optics_table_export.h"
+#include "optics/parameters/parameter_table.h"
 #include "python/bindings.h"
 
 namespace py = pybind11;

@@ -1,6 +1,6 @@
 #include "studies/coupling_run.h"
 
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan {
 

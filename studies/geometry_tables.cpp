@@ -8,7 +8,7 @@
 #include "core/files/atomic_file.h"
 #include "core/files/text_file.h"
 #include "numerics/geometry.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 
 namespace zan {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/model/lattice_model.h"
 #include "numerics/svd.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "studies/orbit_devices.h"
 
 namespace zan {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
-#include "optics/optics_table.h"
+#include "optics/output/optics_table.h"
 #include "studies/orbit_devices.h"
 
 namespace zan {

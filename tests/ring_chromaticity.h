@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan::test {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "optics/apply_element.h"
-#include "optics/propagation.h"
+#include "optics/maps/apply_element.h"
+#include "optics/solution/propagation.h"
 
 namespace zan {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "optics/closed_orbit.h"
-#include "optics/optics_state.h"
-#include "optics/periodic_solution.h"
+#include "optics/solution/closed_orbit.h"
+#include "optics/solution/optics_state.h"
+#include "optics/solution/periodic_solution.h"
 #include "tracking/acceptance.h"
 
 namespace zan {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "optics/apply_element.h"
-#include "optics/element_maps.h"
+#include "optics/maps/apply_element.h"
+#include "optics/maps/element_maps.h"
 
 namespace zan {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "optics/lattice_summary.h"
-#include "optics/optics_state.h"
+#include "optics/parameters/lattice_summary.h"
+#include "optics/solution/optics_state.h"
 #include "tracking/touschek_fields.h"
 
 namespace zan {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "optics/fine_sampling.h"
-#include "optics/optics_run.h"
+#include "optics/output/fine_sampling.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
-#include "optics/optics_table.h"
+#include "optics/output/optics_table.h"
 #include "tracking/momentum_acceptance.h"
 #include "tracking/touschek_fields.h"
 #include "tracking/touschek_physics.h"

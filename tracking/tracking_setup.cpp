@@ -1,11 +1,11 @@
 #include "tracking/tracking_setup.h"
 
 #include "numerics/matrix5_ops.h"
-#include "optics/apply_element.h"
-#include "optics/closed_orbit.h"
-#include "optics/optics_state.h"
-#include "optics/periodic_solution.h"
-#include "optics/propagation.h"
+#include "optics/maps/apply_element.h"
+#include "optics/solution/closed_orbit.h"
+#include "optics/solution/optics_state.h"
+#include "optics/solution/periodic_solution.h"
+#include "optics/solution/propagation.h"
 #include "tracking/thin_kick.h"
 #include "tracking/track_turn.h"
 

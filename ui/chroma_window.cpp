@@ -18,7 +18,7 @@
 
 #include "core/text/format.h"
 #include "nonlinear/smatrix_file.h"
-#include "optics/strength_import.h"
+#include "optics/view/strength_import.h"
 #include "ui/chroma_ham_line.h"
 #include "ui/chroma_sex_line.h"
 #include "ui/chroma_vector_plot.h"

@@ -19,7 +19,7 @@
 #include "core/workspace.h"
 #include "nonlinear/sextupole_desk.h"
 #include "numerics/powell.h"
-#include "optics/tune_diagram.h"
+#include "optics/tune/tune_diagram.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 

@@ -10,7 +10,7 @@
 #include "core/editing/element_setup_apply.h"
 #include "core/text/format.h"
 #include "core/editing/variable_edit.h"
-#include "optics/element_expressions.h"
+#include "optics/maps/element_expressions.h"
 #include "ui/editor_grid.h"
 #include "ui/qt_text.h"
 #include "ui/upper_case.h"

@@ -6,7 +6,7 @@
 
 #include <QFrame>
 
-#include "optics/knob.h"
+#include "optics/knobs/knob.h"
 #include "ui/message_boxes.h"
 
 class QLabel;

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "optics/knob.h"
+#include "optics/knobs/knob.h"
 #include "ui/message_boxes.h"
 
 namespace zan {

@@ -13,7 +13,7 @@
 #include "core/files/document.h"
 #include "core/workspace.h"
 #include "nonlinear/sextupole_desk.h"
-#include "optics/momentum_plot_data.h"
+#include "optics/momentum/momentum_plot_data.h"
 #include "ui/file_dialogs.h"
 #include "ui/lattice_editors.h"
 #include "ui/confirm_box.h"

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "optics/match_scan.h"
+#include "optics/matching/match_scan.h"
 
 class QComboBox;
 class QLineEdit;

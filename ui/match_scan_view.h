@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/workspace.h"
-#include "optics/match_scan.h"
+#include "optics/matching/match_scan.h"
 #include "ui/message_boxes.h"
 
 class QLabel;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/workspace.h"
-#include "optics/match.h"
-#include "optics/match_knobs.h"
-#include "optics/match_points.h"
-#include "optics/match_scan.h"
+#include "optics/matching/match.h"
+#include "optics/matching/match_knobs.h"
+#include "optics/matching/match_points.h"
+#include "optics/matching/match_scan.h"
 #include "ui/message_boxes.h"
 
 class QCheckBox;

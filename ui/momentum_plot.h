@@ -2,7 +2,7 @@
 // valid points, the bright-green fits, the magenta targets and the analytic tune curves.
 #pragma once
 
-#include "optics/momentum_plot_data.h"
+#include "optics/momentum/momentum_plot_data.h"
 #include "plot/qt/figure.h"
 
 namespace zan {

@@ -21,8 +21,8 @@
 
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
-#include "optics/momentum_text.h"
-#include "optics/optics_output.h"
+#include "optics/momentum/momentum_text.h"
+#include "optics/output/optics_output.h"
 #include "plot/qt/figure.h"
 #include "ui/message_boxes.h"
 #include "ui/momentum_plot.h"

@@ -15,10 +15,10 @@
 #include "core/model/confirm.h"
 #include "core/workspace.h"
 #include "numerics/powell.h"
-#include "optics/momentum_families.h"
-#include "optics/momentum_plot_data.h"
-#include "optics/momentum_settings.h"
-#include "optics/tune_diagram.h"
+#include "optics/momentum/momentum_families.h"
+#include "optics/momentum/momentum_plot_data.h"
+#include "optics/momentum/momentum_settings.h"
+#include "optics/tune/tune_diagram.h"
 
 class QCheckBox;
 class QLabel;

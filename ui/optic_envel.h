@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "core/settings/settings.h"
-#include "optics/beam_envelope.h"
+#include "optics/view/beam_envelope.h"
 #include "ui/message_boxes.h"
 
 class QCheckBox;

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "ui/message_boxes.h"
 
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "ui/message_boxes.h"
 
 class QButtonGroup;

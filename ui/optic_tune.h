@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/workspace.h"
-#include "optics/tune_matrix.h"
+#include "optics/tune/tune_matrix.h"
 #include "ui/message_boxes.h"
 
 class QLabel;

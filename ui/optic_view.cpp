@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "optics/element_expressions.h"
-#include "optics/optics_output.h"
-#include "optics/parameter_table.h"
-#include "optics/strength_import.h"
-#include "optics/tune_diagram_update.h"
+#include "optics/maps/element_expressions.h"
+#include "optics/output/optics_output.h"
+#include "optics/parameters/parameter_table.h"
+#include "optics/view/strength_import.h"
+#include "optics/tune/tune_diagram_update.h"
 #include "plot/envelope_plot.h"
 #include "plot/optics_plot_strip.h"
 #include "plot/qt/picture_export.h"

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "optics/marker_overwrite.h"
-#include "optics/optics_run.h"
+#include "optics/view/marker_overwrite.h"
+#include "optics/solution/optics_run.h"
 #include "ui/qt_text.h"
 
 namespace zan {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
-#include "optics/optics_table.h"
+#include "optics/output/optics_table.h"
 
 class QCheckBox;
 

@@ -14,7 +14,7 @@
 
 #include "core/model/confirm.h"
 #include "core/workspace.h"
-#include "optics/knob.h"
+#include "optics/knobs/knob.h"
 #include "studies/orbit_study.h"
 #include "ui/message_boxes.h"
 #include "ui/orbit_plots.h"

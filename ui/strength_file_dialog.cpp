@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTextStream>
 
-#include "optics/strength_import.h"
+#include "optics/view/strength_import.h"
 #include "ui/qt_text.h"
 
 namespace zan {

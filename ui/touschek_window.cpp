@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "core/text/format.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/recording_canvas.h"

@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "core/text/format.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 #include "plot/da_plot.h"
 #include "plot/qt/figure.h"
 #include "ui/message_boxes.h"

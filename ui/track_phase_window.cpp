@@ -18,7 +18,7 @@
 
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
-#include "optics/optics_output.h"
+#include "optics/output/optics_output.h"
 #include "plot/qt/figure.h"
 #include "ui/message_boxes.h"
 #include "ui/numeric_edit.h"

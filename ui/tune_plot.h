@@ -8,7 +8,7 @@
 #include <array>
 
 #include "core/workspace.h"
-#include "optics/tune_diagram.h"
+#include "optics/tune/tune_diagram.h"
 
 class QCheckBox;
 class QLabel;

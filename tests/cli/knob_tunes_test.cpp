@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "cli/optics_job.h"
-#include "optics/knob.h"
-#include "optics/knob_optics_run.h"
+#include "optics/knobs/knob.h"
+#include "optics/knobs/knob_optics_run.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 

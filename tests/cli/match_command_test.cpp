@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/files/lattice_reader.h"
-#include "optics/match.h"
-#include "optics/match_knobs.h"
-#include "optics/match_points.h"
+#include "optics/matching/match.h"
+#include "optics/matching/match_knobs.h"
+#include "optics/matching/match_points.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 #include "tests/reference_json.h"

@@ -10,7 +10,7 @@
 
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
-#include "optics/momentum_scan.h"
+#include "optics/momentum/momentum_scan.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 #include "tests/reference_json.h"

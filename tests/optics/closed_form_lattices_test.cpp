@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "optics/closed_orbit.h"
-#include "optics/optics_run.h"
+#include "optics/solution/closed_orbit.h"
+#include "optics/solution/optics_run.h"
 #include "tests/optics/test_lattices.h"
 
 namespace zan {

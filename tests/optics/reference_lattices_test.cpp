@@ -12,7 +12,7 @@
 
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "tests/reference_json.h"
 #include "tests/shared_data.h"
 

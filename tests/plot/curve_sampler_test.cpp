@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/files/lattice_reader.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "plot/optics_plot_curves.h"
 
 namespace zan {

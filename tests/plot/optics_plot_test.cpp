@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/files/lattice_reader.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "plot/optics_plot_strip.h"
 #include "plot/recording_canvas.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/files/lattice_reader.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "studies/coupling_analysis.h"
 
 namespace zan {

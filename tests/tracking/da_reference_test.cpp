@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "tests/reference_json.h"
 #include "tests/shared_data.h"
 #include "tracking/da_study.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "numerics/matrix5_ops.h"
-#include "optics/apply_element.h"
-#include "optics/optics_state.h"
+#include "optics/maps/apply_element.h"
+#include "optics/solution/optics_state.h"
 #include "tests/tracking/tracking_lattices.h"
 #include "tracking/kick_sequence.h"
 #include "tracking/tracking_setup.h"

@@ -9,7 +9,7 @@
 
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "tracking/adts_scan.h"
 #include "tracking/tracking_setup.h"
 #include "tracking/tune_spectrum.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 #include "tests/reference_json.h"
 #include "tests/shared_data.h"
 #include "tests/tracking/tracking_lattices.h"

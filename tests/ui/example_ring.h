@@ -11,7 +11,7 @@
 #include "core/files/lattice_reader.h"
 #include "core/settings/settings_keys.h"
 #include "core/workspace.h"
-#include "optics/optics_run.h"
+#include "optics/solution/optics_run.h"
 
 namespace zan::test {
 

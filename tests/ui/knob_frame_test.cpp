@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "core/files/lattice_reader.h"
-#include "optics/knob_optics_run.h"
+#include "optics/knobs/knob_optics_run.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/knob_drag.h"
 #include "ui/knob_frame.h"

@@ -19,9 +19,9 @@
 
 #include "core/files/lattice_reader.h"
 #include "core/settings/settings_keys.h"
-#include "optics/match_knobs.h"
-#include "optics/match_section.h"
-#include "optics/optics_state.h"
+#include "optics/matching/match_knobs.h"
+#include "optics/matching/match_section.h"
+#include "optics/solution/optics_state.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/match_scan_dialog.h"

@@ -23,7 +23,7 @@
 #include "core/files/lattice_reader.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
-#include "optics/parameter_table.h"
+#include "optics/parameters/parameter_table.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_file_dialogs.h"
