@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "ui/message_boxes.h"
+#include "ui/common/message_boxes.h"
 
 namespace zan::test {
 

@@ -21,7 +21,7 @@
 #include "core/settings/paths.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_file_dialogs.h"
-#include "ui/zanmenu.h"
+#include "ui/main/zanmenu.h"
 
 // Failure messages show texts, not the bytes of QString.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
