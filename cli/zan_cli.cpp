@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 
 namespace zan::cli {
 namespace {

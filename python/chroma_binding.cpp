@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/chroma_job.h"
+#include "cli/jobs/chroma_job.h"
 #include "core/text/format.h"
 #include "python/bindings.h"
 

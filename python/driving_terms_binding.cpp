@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/log_stream.h"
+#include "cli/support/log_stream.h"
 #include "nonlinear/chrom_model.h"
 #include "nonlinear/chrom_terms.h"
 #include "python/bindings.h"

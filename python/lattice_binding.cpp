@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/log_stream.h"
-#include "cli/match_job.h"
-#include "cli/optics_job.h"
+#include "cli/support/log_stream.h"
+#include "cli/jobs/match_job.h"
+#include "cli/jobs/optics_job.h"
 #include "core/files/document.h"
 #include "core/files/export_files.h"
 #include "core/files/lattice_writer.h"

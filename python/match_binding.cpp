@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/match_job.h"
+#include "cli/jobs/match_job.h"
 #include "core/text/format.h"
 #include "optics/matching/match_knobs.h"
 #include "optics/matching/match_scan.h"

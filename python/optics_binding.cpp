@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/optics_job.h"
+#include "cli/jobs/optics_job.h"
 #include "optics/output/optics_table_export.h"
 #include "optics/parameters/parameter_table.h"
 #include "python/bindings.h"

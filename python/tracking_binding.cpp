@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/tracking_job.h"
+#include "cli/jobs/tracking_job.h"
 #include "core/text/format.h"
 #include "python/bindings.h"
 #include "python/interruptible.h"

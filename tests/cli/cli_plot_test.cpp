@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture_file.h"
+#include "cli/support/picture_file.h"
 #include "cli/zan_cli.h"
 #include "tests/core/temp_dir.h"
 

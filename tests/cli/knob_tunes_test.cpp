@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cli/optics_job.h"
+#include "cli/jobs/optics_job.h"
 #include "optics/knobs/knob.h"
 #include "optics/knobs/knob_optics_run.h"
 #include "tests/cli/run_zan.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "tests/cli/ring_file.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"

@@ -1,0 +1,106 @@
+// zan adts LATTICE: the tune shift with amplitude from tracked particles of growing invariant
+// in three excitation patterns; writes NAME_adts.txt.
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "cli/commands/commands.h"
+#include "cli/support/json_text.h"
+#include "cli/jobs/tracking_job.h"
+#include "cli/support/output_directory.h"
+#include "core/files/atomic_file.h"
+#include "core/text/format.h"
+#include "optics/output/optics_output.h"
+#include "tracking/adts_scan.h"
+
+namespace zan::cli {
+namespace {
+
+constexpr const char* kJsonNames[3] = {"Qxx", "Qxy", "Qyy"};
+
+std::string JsonValue(double dq) { return dq == kAdtsLost ? "null" : JsonNumber(dq); }
+
+std::string AdtsJson(const AdtsResult& result) {
+  std::ostringstream os;
+  os << "{\"series\": [";
+  for (size_t s = 0; s < result.series.size(); ++s) {
+    const AdtsSeries& series = result.series[s];
+    os << (s == 0 ? "" : ", ") << "{\"name\": \"" << kJsonNames[s] << "\", \"points\": [";
+    for (size_t k = 1; k < series.twoJx.size(); ++k) {
+      os << (k == 1 ? "" : ", ") << "{\"two_jx\": " << JsonNumber(series.twoJx[k])
+         << ", \"two_jy\": " << JsonNumber(series.twoJy[k]) << ", \"dqx\": " << JsonValue(series.dqx[k])
+         << ", \"dqy\": " << JsonValue(series.dqy[k]) << "}";
+    }
+    os << "]}";
+  }
+  os << "]}\n";
+  return os.str();
+}
+
+int RunAdts(const ParsedArgs& args, Streams io) {
+  std::string error;
+  const std::optional<TrackingJob> job = ParseTrackingJob(args, error);
+  AdtsOptions options;
+  const double steps = NumberOr(args, "--steps", options.steps, error);
+  const double turns = NumberOr(args, "--turns", options.turns, error);
+  options.steps = static_cast<int>(steps);
+  options.turns = static_cast<int>(turns);
+  if (error.empty() && (options.steps != steps || options.steps < 1 || options.steps > 10000)) {
+    error = "--steps needs a whole number from 1 to 10000";
+  }
+  if (error.empty() && (options.turns != turns || !ValidSpectrumTurns(options.turns))) {
+    error = "--turns must be a power of two from 16 to 2048";
+  }
+  if (!job || !error.empty()) {
+    io.err << "zan adts: " << error << "\n";
+    return kExitUsage;
+  }
+  const std::optional<std::string> out = OutputDirectory(args, "adts", io.err);
+  if (!out) return kExitUserError;
+  const std::string& directory = *out;
+  Workspace workspace;
+  const std::unique_ptr<TrackingSetup> setup = OpenTracking(workspace, *job, "adts", io);
+  if (!setup) return kExitUserError;
+  options.elementApertures = job->elementApertures;
+  options.aperxMm = job->aperxMm;
+  options.aperyMm = job->aperyMm;
+  const AdtsResult result = RunAdtsScan(*setup, options, nullptr, [&io](const AdtsStep& step) {
+    if (step.step == step.steps || step.step % 10 == 0) io.err << AdtsProgressText(step) << "\n";
+  });
+  const std::string path = OpticsOutputBase(setup->Model(), directory) + "_adts.txt";
+  if (!WriteFileAtomically(path, AdtsText(result))) {
+    io.err << "could not write " << path << "\n";
+    return kExitUserError;
+  }
+  if (args.Has("--json")) {
+    io.out << AdtsJson(result);
+  } else {
+    io.out << AdtsText(result) << "\nData saved to text file " << path << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Command AdtsCommand() {
+  std::vector<OptionSpec> options = TrackingJobOptions();
+  for (const char* name : {"--steps", "--turns", "--out"}) options.push_back({name});
+  options.push_back({"--json", false});
+  return {"adts", "tune shifts with amplitude from tracking; writes NAME_adts.txt",
+          "Usage: zan adts LATTICE [OPTIONS]\n\n"
+          "Tracks three series of particles of growing invariant up to the coupled acceptance\n"
+          "(horizontal, coupled and vertical excitation; the vertical series is shortened when\n"
+          "the vertical acceptance is below 0.3 of the horizontal) and takes the tune shifts\n"
+          "from the main spectrum lines. Writes NAME_adts.txt (2Jx, 2Jy [m rad], dQx, dQy per\n"
+          "step; a lost step gives 2Jx and 2Jy only) into the lattice's directory.\n\n" +
+              TrackingJobUsage() +
+              "  --steps N           steps per series (default 50)\n"
+              "  --turns N           turns per particle, a power of two 16 .. 2048 (default 128)\n"
+              "  --out DIR           write the file into DIR (made when missing)\n"
+              "  --json              one JSON object: {\"series\": [{\"name\": \"Qxx\"|\"Qxy\"|\"Qyy\",\n"
+              "                      \"points\": [{\"two_jx\", \"two_jy\", \"dqx\", \"dqy\"}]}]}, 2J in\n"
+              "                      m rad, tune shifts of lost steps null\n",
+          options, RunAdts, 1};
+}
+
+}  // namespace zan::cli

@@ -1,0 +1,319 @@
+// zan da LATTICE: the dynamic aperture of one plane, the window's run without a window: which
+// cells of a test grid survive a number of turns, with the linear acceptance, as JSON or a
+// picture of rows, and (with --out) the picture and a table of the cells as files.
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "cli/commands/commands.h"
+#include "cli/support/interruptible_work.h"
+#include "cli/support/json_text.h"
+#include "cli/support/output_directory.h"
+#include "cli/support/picture_file.h"
+#include "cli/jobs/tracking_job.h"
+#include "core/text/format.h"
+#include "optics/output/optics_output.h"
+#include "plot/da_plot.h"
+
+namespace zan::cli {
+namespace {
+
+constexpr int kPictureWidth = 800;  // the window's default size
+constexpr int kPictureHeight = 450;
+constexpr int kDefaultTurns = 100;
+constexpr int kMaxCellsPerAxis = 100000;
+constexpr long long kMaxCells = 10000000;
+
+struct PlaneName {
+  DaPlane plane;
+  const char* option;  // --plane value and JSON "plane"
+  const char* suffix;  // of the picture and table files
+};
+constexpr PlaneName kPlanes[] = {{DaPlane::kXY, "xy", "xy"}, {DaPlane::kXDpp, "xdp", "xp"}, {DaPlane::kDppY, "ydp", "py"}};
+
+const PlaneName& NameOf(DaPlane plane) { return kPlanes[static_cast<int>(plane)]; }
+
+// Two numbers separated by `separator`; nothing when the text is not that.
+std::optional<std::pair<double, double>> NumberPair(const std::string& text, char separator) {
+  const size_t at = text.find(separator);
+  if (at == std::string::npos) return std::nullopt;
+  const std::optional<double> a = ParseNumber(TrimSpaces(text.substr(0, at)));
+  const std::optional<double> b = ParseNumber(TrimSpaces(text.substr(at + 1)));
+  if (!a || !b || !std::isfinite(*a) || !std::isfinite(*b)) return std::nullopt;
+  return std::make_pair(*a, *b);
+}
+
+bool Whole(double x, double low, double high) { return x == std::floor(x) && x >= low && x <= high; }
+
+// The run as the options ask; an explicit grid when --x-range, --y-range and --cells are given.
+struct DaJob {
+  DaSettings settings;
+  std::optional<DaGrid> grid;
+  int threads = 0;
+};
+
+std::optional<DaJob> ParseJob(const ParsedArgs& args, std::string& error) {
+  DaJob job;
+  DaSettings& s = job.settings;
+  s.turns = kDefaultTurns;
+  const std::string plane = args.Value("--plane").value_or("");
+  bool known = false;
+  for (const PlaneName& p : kPlanes) {
+    if (plane == p.option) {
+      s.plane = p.plane;
+      known = true;
+    }
+  }
+  if (!known) {
+    error = "--plane must be xy, xdp or ydp";
+    return std::nullopt;
+  }
+  const double turns = NumberOr(args, "--turns", kDefaultTurns, error);
+  const double dpp = NumberOr(args, "--dpp", 0.0, error);
+  const double range = NumberOr(args, "--range", 3.0, error);
+  const double threads = NumberOr(args, "--threads", 0.0, error);
+  if (!error.empty()) return std::nullopt;
+  if (!Whole(turns, 1, 1e9)) error = "--turns needs a positive whole number";
+  if (!(std::abs(dpp) < 100.0)) error = "--dpp must lie within -100 .. 100 %";
+  if (!(range > 0.0 && range < 100.0)) error = "--range needs a number above 0 and below 100 [%]";
+  if (!Whole(threads, 0, 1024)) error = "--threads needs a whole number from 0 (all cores) to 1024";
+  s.turns = static_cast<int>(turns);
+  s.dppOffset = dpp / 100.0;
+  s.dppRange = range / 100.0;
+  job.threads = static_cast<int>(threads);
+  if (const std::optional<std::string> text = args.Value("--grid")) {
+    const auto e = NumberPair(*text, ',');
+    if (!e || !Whole(e->first, kMinGridExponent, kMaxGridExponent) ||
+        !Whole(e->second, kMinGridExponent, kMaxGridExponent)) {
+      error = "--grid needs two whole exponents EX,EY from 1 to 10, not \"" + *text + "\"";
+    } else {
+      (s.plane == DaPlane::kDppY ? s.exponentP : s.exponentX) = static_cast<int>(e->first);
+      (s.plane == DaPlane::kXDpp ? s.exponentP : s.exponentY) = static_cast<int>(e->second);
+    }
+  }
+  if (const std::optional<std::string> text = args.Value("--aperture")) {
+    const auto a = NumberPair(*text, ',');
+    if (!a || !(a->first > 0.0) || !(a->second > 0.0)) {
+      error = "--aperture needs two positive numbers AX,AY [mm], not \"" + *text + "\"";
+    } else {
+      s.aperxMm = a->first;
+      s.aperyMm = a->second;
+    }
+  }
+  s.elementApertures = !args.Has("--no-element-apertures");
+  const int explicitParts = args.Has("--x-range") + args.Has("--y-range") + args.Has("--cells");
+  if (explicitParts != 0 && explicitParts != 3) {
+    error = "--x-range, --y-range and --cells go together";
+  } else if (explicitParts == 3) {
+    const auto h = NumberPair(*args.Value("--x-range"), ':');
+    const auto v = NumberPair(*args.Value("--y-range"), ':');
+    const auto n = NumberPair(*args.Value("--cells"), ',');
+    if (!h || !v || !(h->second > h->first) || !(v->second > v->first)) {
+      error = "--x-range and --y-range need MIN:MAX with MIN below MAX";
+    } else if (!n || !Whole(n->first, 2, kMaxCellsPerAxis) || !Whole(n->second, 2, kMaxCellsPerAxis) ||
+               n->first * n->second > static_cast<double>(kMaxCells)) {
+      error = "--cells needs NH,NV, whole numbers of at least 2 and at most 10,000,000 cells in all";
+    } else {
+      job.grid = CentreGrid(s.plane, h->first, h->second, static_cast<int>(n->first), v->first, v->second,
+                            static_cast<int>(n->second));
+    }
+  }
+  if (!error.empty()) return std::nullopt;
+  return job;
+}
+
+std::string Cells(const std::vector<double>& values) {
+  std::string s = "[";
+  for (size_t i = 0; i < values.size(); ++i) s += (i > 0 ? ", " : "") + JsonNumber(values[i]);
+  return s + "]";
+}
+
+std::vector<double> Centres(const DaGrid& grid, bool horizontal) {
+  std::vector<double> c;
+  const int n = horizontal ? grid.h.cells : grid.v.cells;
+  for (int i = 0; i < n; ++i) {
+    const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
+    c.push_back(horizontal ? p.h : p.v);
+  }
+  return c;
+}
+
+const char* Unit(DaPlane plane, bool horizontal) {
+  const bool dpp = horizontal ? plane == DaPlane::kDppY : plane == DaPlane::kXDpp;
+  return dpp ? "%" : "mm";
+}
+
+void PrintJson(const DaStudy& study, const DaGrid& grid, bool valid, std::ostream& os) {
+  const DaPlane plane = grid.plane;
+  std::ostringstream s;
+  s << "{\"plane\": " << JsonString(NameOf(plane).option) << ", \"turns\": " << study.Settings().turns
+    << ", \"h\": " << Cells(Centres(grid, true)) << ", \"v\": " << Cells(Centres(grid, false))
+    << ", \"h_unit\": " << JsonString(Unit(plane, true)) << ", \"v_unit\": " << JsonString(Unit(plane, false))
+    << ", \"survived\": [";
+  const std::vector<std::string> rows = SurvivalRows(grid);
+  for (size_t i = 0; i < rows.size(); ++i) s << (i > 0 ? ", " : "") << JsonString(rows[i]);
+  s << "], \"surviving_fraction\": " << JsonNumber(SurvivingFraction(grid))
+    << ", \"area\": " << JsonNumber(SurvivingArea(grid)) << ", \"valid\": " << (valid ? "true" : "false")
+    << ", \"linear_acceptance\": {\"ax\": " << JsonNumber(study.Setup().Acceptance().ax)
+    << ", \"ay\": " << JsonNumber(study.Setup().Acceptance().ay) << "}}\n";
+  os << s.str();
+}
+
+void PrintRows(const DaGrid& grid, std::ostream& os) {
+  const std::vector<std::string> rows = SurvivalRows(grid);
+  const char* v = DaVerticalLabel(grid.plane);
+  os << "Surviving cells (#), top row first; " << DaHorizontalLabel(grid.plane) << " across from "
+     << FormatGeneral(grid.points.front().h, 8) << " to " << FormatGeneral(grid.points.back().h, 8) << ", " << v
+     << " up from " << FormatGeneral(grid.points.front().v, 8) << " to " << FormatGeneral(grid.points.back().v, 8)
+     << "\n";
+  for (size_t i = rows.size(); i-- > 0;) {
+    std::string line = rows[i];
+    for (char& c : line) c = c == '1' ? '#' : '.';
+    os << line << "\n";
+  }
+  os << "Surviving fraction " << FormatFixed(SurvivingFraction(grid), 12, 4) << ", area "
+     << FormatGeneral(SurvivingArea(grid), 6) << " " << Unit(grid.plane, true) << " x " << Unit(grid.plane, false)
+     << "\n";
+}
+
+// One line per cell: horizontal and vertical centre in display units and 1 for a surviving cell.
+std::string CellTable(const DaGrid& grid) {
+  std::string t = std::string(DaHorizontalLabel(grid.plane)) + "\t" + DaVerticalLabel(grid.plane) + "\tsurvived\n";
+  for (int iv = 0; iv < grid.v.cells; ++iv) {
+    for (int ih = 0; ih < grid.h.cells; ++ih) {
+      const DaTestPoint& p = grid.points[static_cast<size_t>(grid.Index(ih, iv))];
+      t += FormatGeneral(p.h, 10) + "\t" + FormatGeneral(p.v, 10) + "\t" + (p.done && !p.lost ? "1" : "0") + "\n";
+    }
+  }
+  return t;
+}
+
+bool WriteFiles(const DaStudy& study, const DaGrid& grid, bool valid, const std::string& base, Streams io) {
+  bool ok = true;
+  const std::string stem = base + "_dynap_" + NameOf(grid.plane).suffix;
+  const PictureDrawing draw = [&](Canvas& canvas, int factor) {
+    VPlot plot(canvas);
+    plot.SetResolution(factor, factor);
+    plot.SetSize(kPictureWidth * factor, kPictureHeight * factor);
+    DrawDynamicAperture(plot, study, grid, valid);
+  };
+  for (const PictureFormat format : {PictureFormat::kWmf, PictureFormat::kSvg}) {
+    if (PictureFormatRefusal(format)) continue;  // SVG needs the Qt back end
+    std::string error;
+    if (!WritePicture(stem + (format == PictureFormat::kWmf ? ".wmf" : ".svg"), format, kPictureWidth,
+                      kPictureHeight, draw, error)) {
+      io.err << "zan da: " << error << "\n";
+      ok = false;
+    }
+  }
+  std::ofstream file(stem + ".txt", std::ios::binary);
+  file << CellTable(grid);
+  if (!file.flush()) {
+    io.err << "could not write " << stem << ".txt\n";
+    ok = false;
+  }
+  return ok;
+}
+
+int RunDa(const ParsedArgs& args, Streams io) {
+  std::string error;
+  std::optional<DaJob> job = ParseJob(args, error);
+  if (!job) {
+    io.err << "zan da: " << error << "\n";
+    return kExitUsage;
+  }
+  Workspace workspace;
+  if (!LoadPeriodicLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), "da", io)) {
+    return kExitUserError;
+  }
+  DaStudy study(workspace.lattice, job->settings);
+  if (job->settings.plane == DaPlane::kXY && !study.SetSettings(job->settings)) {
+    io.err << "Closed orbit or periodic solution not found.Momentum deviation of dp/p ="
+           << FormatFixed(job->settings.dppOffset * 100.0, 6, 2) << " % is too large.  Reset to dpp=0\n";
+    DaSettings reset = job->settings;
+    reset.dppOffset = 0.0;
+    study.SetSettings(reset);
+  }
+  const std::optional<std::string> dir = OutputDirectory(args, "da", io.err);
+  if (!dir) return kExitUserError;
+  DaGrid grid = job->grid ? *job->grid : study.DefaultGrid();
+  InterruptibleWork work(io.err, "cells");
+  DaRunOptions options;
+  options.threads = job->threads;
+  options.stop = work.Stop();
+  options.cellsDone = [&work](const std::vector<DaCellResult>&, int done, int total) { work.Report(done, total); };
+  const bool valid = work.Run([&] { return study.Run(grid, options); });
+  bool ok = valid;
+  if (!valid) {
+    io.err << "zan da: interrupted; " << work.Done() << " of " << grid.points.size()
+           << " cells finished, the others count as lost\n";
+  }
+  if (args.Value("--out") && !WriteFiles(study, grid, valid, OpticsOutputBase(workspace.lattice, *dir), io)) ok = false;
+  if (args.Has("--json")) {
+    PrintJson(study, grid, valid, io.out);
+  } else {
+    PrintRows(grid, io.out);
+  }
+  return ok ? kExitOk : kExitUserError;
+}
+
+}  // namespace
+
+Command DaCommand() {
+  return {"da", "dynamic aperture: which cells of a test grid survive N turns",
+          "Usage: zan da LATTICE --plane xy|xdp|ydp [--segment NAME] [--turns N] [--dpp PERCENT]\n"
+          "              [--range PERCENT] [--grid EX,EY] [--aperture AX,AY] [--no-element-apertures]\n"
+          "              [--x-range MIN:MAX --y-range MIN:MAX --cells NH,NV] [--threads N]\n"
+          "              [--out DIR] [--json]\n\n"
+          "Tracks one particle from the centre of every cell of a grid over the plane (xy: x\n"
+          "across, y up, both in mm; xdp: x in mm across, dp/p in % up; ydp: dp/p in % across,\n"
+          "y in mm up) through the lattice reduced to kick records, and tells which survive.\n"
+          "Particles start at the lattice start with the angles at the tip of their betatron\n"
+          "ellipse about the linear dispersion orbit. By default the grid has 2^E + 1 cells per\n"
+          "axis over 1.2 times the linear acceptance (positions) and +-PERCENT (momentum).\n\n"
+          "  --segment NAME         segment to expand (default: the last one of the file)\n"
+          "  --plane P              xy, xdp or ydp\n"
+          "  --turns N              turns a particle must survive (default 100)\n"
+          "  --dpp PERCENT          dp/p of every particle in the xy plane (default 0)\n"
+          "  --range PERCENT        half range of dp/p in the xdp and ydp planes (default 3)\n"
+          "  --grid EX,EY           exponents of the horizontal and vertical axis, 1 .. 10\n"
+          "                         (default 5,4 for xy, 5,3 for xdp, 3,4 for ydp)\n"
+          "  --aperture AX,AY       global elliptical apertures [mm] (default 30,30)\n"
+          "  --no-element-apertures test the global apertures instead of the elements' own\n"
+          "  --x-range MIN:MAX, --y-range MIN:MAX, --cells NH,NV\n"
+          "                         an explicit grid instead: NH x NV cell centres from MIN to\n"
+          "                         MAX inclusive on the horizontal and vertical axis, in the\n"
+          "                         plane's units\n"
+          "  --threads N            threads (default: all cores); the result does not depend on it\n"
+          "  --out DIR              write LATTICE_dynap_P.wmf, .svg and the cell table .txt\n"
+          "                         into DIR (P = xy, xp, py)\n"
+          "  --json                 one JSON object: {\"plane\", \"turns\", \"h\", \"v\" (cell centres),\n"
+          "                         \"h_unit\", \"v_unit\", \"survived\" (one string per row, bottom\n"
+          "                         to top, \"1\" = survived), \"surviving_fraction\", \"area\"\n"
+          "                         (in the plane's units), \"valid\", \"linear_acceptance\":\n"
+          "                         {\"ax\", \"ay\"} [m rad]}\n\n"
+          "Progress goes to stderr. Ctrl-C ends the run: what was finished is reported (\"valid\":\n"
+          "false, unfinished cells as lost) and the exit status is 1.\n",
+          {{"--segment"},
+           {"--plane"},
+           {"--turns"},
+           {"--dpp"},
+           {"--range"},
+           {"--grid"},
+           {"--aperture"},
+           {"--no-element-apertures", false},
+           {"--x-range"},
+           {"--y-range"},
+           {"--cells"},
+           {"--threads"},
+           {"--out"},
+           {"--json", false}},
+          RunDa,
+          1};
+}
+
+}  // namespace zan::cli

@@ -1,0 +1,209 @@
+// zan lgb: optimises the field profile of a longitudinal-gradient bend for the smallest I5 and
+// compares it with the homogeneous bend; optionally adds the LGB to a copy of a lattice.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "cli/commands/commands.h"
+#include "cli/jobs/optics_job.h"
+#include "core/files/document.h"
+#include "core/files/lattice_writer.h"
+#include "core/text/format.h"
+#include "studies/lgb_lattice.h"
+
+namespace zan::cli {
+namespace {
+
+std::string JsonNumber(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+// Reads a numeric option into `value`; false with a message when it is not a number.
+bool NumberOption(const ParsedArgs& args, const std::string& name, double& value, Streams io) {
+  const std::optional<std::string> text = args.Value(name);
+  if (!text) return true;
+  const std::optional<double> number = ParseNumber(*text);
+  if (!number) {
+    io.err << "zan lgb: " << name << " needs a number, not \"" << *text << "\"\n";
+    return false;
+  }
+  value = *number;
+  return true;
+}
+
+void PrintJson(const LgbStudy& study, std::ostream& os) {
+  const LgbProfile& p = study.profile;
+  os << "{\"slices\": [";
+  for (size_t i = 0; i < p.b.size(); ++i) {
+    os << (i > 0 ? ", " : "") << "{\"s\": " << JsonNumber(p.s[i]) << ", \"ds\": " << JsonNumber(p.ds[i])
+       << ", \"b\": " << JsonNumber(p.b[i]) << "}";
+  }
+  os << "], \"I2\": " << JsonNumber(p.i2) << ", \"I3\": " << JsonNumber(p.i3)
+     << ", \"I5\": " << JsonNumber(p.i5) << ", \"I5_homogeneous\": " << JsonNumber(study.reference.i5)
+     << ", \"emittance_ratio\": " << JsonNumber(p.emittance / study.reference.emittance)
+     << ", \"beta0\": " << JsonNumber(p.start.beta0) << ", \"alpha0\": " << JsonNumber(p.start.alpha0)
+     << ", \"D0\": " << JsonNumber(p.start.d0) << ", \"Dp0\": " << JsonNumber(p.start.dp0) << "}\n";
+}
+
+void PrintTable(const LgbStudy& study, std::ostream& os) {
+  const LgbProfile& p = study.profile;
+  const LgbHomogeneousFigures& h = study.reference;
+  const bool half = study.parameters.mode == LgbMode::kHalfSymmetric;
+  os << (half ? "Half symmetric bend" : "Dispersion suppressor") << ", "
+     << FormatFixed(study.parameters.angleDeg, 6, 3) << " deg, " << FormatFixed(study.parameters.length, 6, 3)
+     << " m, " << p.Slices() << " slices, " << FormatFixed(study.constants.energy, 6, 3) << " GeV\n\n";
+  os << "   slice        s [m]       ds [m]       b [1/m]        B [T]\n";
+  for (size_t i = 0; i < p.b.size(); ++i) {
+    os << std::setw(8) << i << std::setw(13) << FormatFixed(p.s[i], 8, 6) << std::setw(13)
+       << FormatFixed(p.ds[i], 8, 6) << std::setw(14) << FormatFixed(p.b[i], 8, 6) << std::setw(13)
+       << FormatFixed(p.b[i] * study.constants.brho, 8, 5) << "\n";
+  }
+  const auto row = [&](const std::string& label, double hom, double res, int decimals) {
+    os << std::left << std::setw(32) << label << std::right << std::setw(14) << FormatFixed(hom, 8, decimals)
+       << std::setw(14) << FormatFixed(res, 8, decimals) << "\n";
+  };
+  os << "\n" << std::left << std::setw(32) << "" << std::right << std::setw(14) << "homogeneous"
+     << std::setw(14) << "optimised" << "\n";
+  row("Reduced emittance I5 [1e-6/m]", h.i5 * 1e6, p.i5 * 1e6, 3);
+  row("Iso-mag emittance [pm rad]", h.emittance * 1e12, p.emittance * 1e12, 2);
+  row(half ? "Beta at center [m]" : "Beta at focus [m]", h.focusBeta, study.focusBeta, 4);
+  if (half) {
+    row("Disp at center [mm]", h.focusValue * 1e3, p.start.d0 * 1e3, 3);
+  } else {
+    row("Focus position [m]", h.focusValue, study.focusValue, 3);
+  }
+  row("Iso-mag radiation loss [keV]", h.u0, p.u0, 1);
+  row("Iso-mag energy spread [o/oo]", h.sigmaE * 1e3, p.sigmaE * 1e3, 4);
+  os << "\nI5 optimised / homogeneous: " << FormatFixed(p.i5 / h.i5, 8, 4) << "\n";
+}
+
+// Adds the LGB to a copy of the lattice and writes it. Returns the exit code.
+int WriteInto(const LgbStudy& study, const ParsedArgs& args, Streams io) {
+  const std::optional<std::string> out = args.Value("-o");
+  if (!out || out->empty()) {
+    io.err << "zan lgb: --into needs -o OUT.zan\n";
+    return kExitUsage;
+  }
+  // The lattice file is case-insensitive (read upper case): so is the name.
+  const std::string name = ToUpper(args.Value("--name").value_or("LGB"));
+  Workspace workspace;
+  if (!LoadLattice(workspace, *args.Value("--into"), "", io)) return kExitUserError;
+  const std::string error = CreateLgb(workspace.lattice, name, study.profile);
+  if (!error.empty()) {
+    io.err << "zan lgb: " << error << "\n";
+    return kExitUserError;
+  }
+  workspace.lattice.latticeFileName = *out;
+  if (!WriteLowerCaseFile(*out, GenerateLatticeText(workspace.lattice, LatticeFormat::kZan))) {
+    io.err << "zan lgb: could not write " << *out << "\n";
+    return kExitUserError;
+  }
+  io.err << "zan lgb: " << name << " (marker " << LgbMarkerName(name) << ", " << study.profile.Slices()
+         << " bends) written into " << *out << "\n";
+  return kExitOk;
+}
+
+int RunLgb(const ParsedArgs& args, Streams io) {
+  LgbStudy study;
+  LgbParameters& p = study.parameters;
+  double slices = p.slices;
+  double betaMin = 0.0, bMax = 0.0;
+  if (!NumberOption(args, "--angle", p.angleDeg, io) || !NumberOption(args, "--length", p.length, io) ||
+      !NumberOption(args, "--slices", slices, io) || !NumberOption(args, "--energy", p.energy, io) ||
+      !NumberOption(args, "--beta-min", betaMin, io) || !NumberOption(args, "--b-max", bMax, io)) {
+    return kExitUsage;
+  }
+  if (slices != std::round(slices)) {
+    io.err << "zan lgb: --slices needs a whole number\n";
+    return kExitUsage;
+  }
+  p.slices = static_cast<int>(std::clamp(slices, -1.0, 1000.0));
+  const std::string mode = args.Value("--mode").value_or("half");
+  if (mode != "half" && mode != "suppressor") {
+    io.err << "zan lgb: --mode needs half or suppressor, not \"" << mode << "\"\n";
+    return kExitUsage;
+  }
+  p.mode = mode == "half" ? LgbMode::kHalfSymmetric : LgbMode::kDispersionSuppressor;
+  p.fixBeta = args.Has("--beta-min");
+  if (p.fixBeta) p.betaFixed = betaMin;
+  p.limitField = args.Has("--b-max");
+  if (p.limitField) p.fieldMax = bMax;
+  if (args.Has("--into") && !args.Has("--energy")) {
+    // The lattice's beam energy sets the fields of the bends written into it.
+    Workspace workspace;
+    std::ostringstream quiet;
+    if (!LoadLattice(workspace, *args.Value("--into"), "", io, &quiet)) return kExitUserError;
+    p.energy = workspace.lattice.glob.energy;
+  }
+  const std::string error = LgbParametersError(p);
+  if (!error.empty()) {
+    io.err << "zan lgb: " << error << "\n";
+    return kExitUserError;
+  }
+  InitLgbReference(study);
+  if (p.limitField) ClampMaxField(study, p.fieldMax);
+  PowellControl control;
+  const LgbRunEnd end = OptimiseLgb(study, control);
+  if (end == LgbRunEnd::kRanAway) {
+    io.err << "zan lgb: Optimizer ran away!\n";
+    return kExitUserError;
+  }
+  if (args.Has("--json")) {
+    PrintJson(study, io.out);
+  } else {
+    PrintTable(study, io.out);
+  }
+  return args.Has("--into") ? WriteInto(study, args, io) : kExitOk;
+}
+
+}  // namespace
+
+Command LgbCommand() {
+  return {"lgb", "optimise a longitudinal-gradient bend for the smallest I5",
+          "Usage: zan lgb [--angle DEG] [--length M] [--slices N] [--mode half|suppressor]\n"
+          "               [--beta-min M] [--b-max T] [--energy GEV] [--json]\n"
+          "               [--into LATTICE -o OUT.zan [--name NAME]]\n\n"
+          "Optimises the field profile of a bend of slices of constant field for the smallest\n"
+          "radiation integral I5 (drift-like beta, exact dispersion) and prints the profile and\n"
+          "its figures against the homogeneous bend of the same angle and length.\n\n"
+          "  --angle DEG         total angle (default 4)\n"
+          "  --length M          length (default 0.4)\n"
+          "  --slices N          slices of constant field, 1 to 22 (default 12)\n"
+          "  --mode MODE         half: one half of a symmetric bend, from its centre (default);\n"
+          "                      suppressor: a bend with D = D' = 0 at its entrance\n"
+          "  --beta-min M        hold the beta at the centre (half) or waist (suppressor) at M;\n"
+          "                      without it the beta is optimised too\n"
+          "  --b-max T           field limit of every slice (raised to the homogeneous field)\n"
+          "  --energy GEV        beam energy (default 1, or the energy of the --into lattice)\n"
+          "  --json              one JSON object: slices [{s, ds, b}], I2, I3, I5, I5_homogeneous,\n"
+          "                      emittance_ratio, beta0, alpha0, D0, Dp0 (start optics)\n"
+          "  --into LATTICE      add the LGB (marker NAME+OM, bends NAME00.., segment NAME first)\n"
+          "  -o OUT.zan          to a copy of LATTICE written here\n"
+          "  --name NAME         name of the LGB (default LGB, at most 13 characters)\n\n"
+          "Exit status 1 when the parameters are invalid, the optimiser runs away or the\n"
+          "name is taken in the lattice.\n",
+          {{"--angle", true},
+           {"--length", true},
+           {"--slices", true},
+           {"--mode", true},
+           {"--beta-min", true},
+           {"--b-max", true},
+           {"--energy", true},
+           {"--json", false},
+           {"--into", true},
+           {"-o", true},
+           {"--name", true}},
+          RunLgb,
+          0};
+}
+
+}  // namespace zan::cli

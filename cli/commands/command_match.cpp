@@ -1,0 +1,211 @@
+// zan match LATTICE: optics matching. Moves the chosen knobs (--vary) until the chosen
+// targets (--target SHORT=VALUE) reach their values at the matching point, prints the result
+// and writes the matched lattice with -o.
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "cli/commands/commands.h"
+#include "cli/support/log_stream.h"
+#include "cli/jobs/match_job.h"
+#include "cli/jobs/optics_job.h"
+#include "cli/support/output_directory.h"
+#include "core/files/document.h"
+#include "core/files/lattice_writer.h"
+#include "core/text/format.h"
+#include "optics/matching/match.h"
+#include "optics/matching/match_knobs.h"
+#include "optics/matching/match_scan.h"
+
+namespace zan::cli {
+namespace {
+
+// Shortest decimal text that reads back as the same double; null when not finite.
+std::string JsonNumber(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void PrintJson(const MatchJob& job, const MatchRun& run, LatticeModel& model, std::ostream& os) {
+  MessageLog quiet;
+  DiscardLogSink discard;
+  quiet.SetSink(&discard);
+  const MatchSettings& s = job.settings;
+  os << "{\"converged\": " << (run.Outcome() == MatchOutcome::kSuccess ? "true" : "false")
+     << ", \"result\": " << JsonString(TrimSpaces(MatchOutcomeText(run.Outcome())))
+     << ", \"iterations\": " << run.Iteration() << ", \"dK\": " << JsonNumber(run.DK()) << ", \"knobs\": {";
+  for (size_t j = 0; j < s.knobs.size(); ++j) {
+    os << (j > 0 ? ", " : "") << JsonString(job.knobNames[j]) << ": " << JsonNumber(KnobValue(model, s.knobs[j], quiet));
+  }
+  os << "}, \"values\": {";
+  const int shown = s.points.mid >= 0 ? kMatchTargetCount : kMatchMidBetaX;
+  for (int i = 0; i < shown; ++i) {
+    os << (i > 0 ? ", " : "") << JsonString(kMatchTargets[static_cast<size_t>(i)].shortName) << ": "
+       << JsonNumber(run.Values()[static_cast<size_t>(i)]);
+  }
+  os << "}, \"targets\": {";
+  bool first = true;
+  for (int i = 0; i < kMatchTargetCount; ++i) {
+    if (!s.selected[static_cast<size_t>(i)]) continue;
+    os << (first ? "" : ", ") << JsonString(kMatchTargets[static_cast<size_t>(i)].shortName) << ": "
+       << JsonNumber(s.targets[static_cast<size_t>(i)]);
+    first = false;
+  }
+  os << "}}\n";
+}
+
+void PrintText(const MatchJob& job, const MatchRun& run, LatticeModel& model, std::ostream& os) {
+  MessageLog quiet;
+  DiscardLogSink discard;
+  quiet.SetSink(&discard);
+  const MatchSettings& s = job.settings;
+  os << TrimSpaces(MatchOutcomeText(run.Outcome())) << " after " << run.Iteration()
+     << " iterations, dK = " << FormatExponent(run.DK(), 2, 2) << "\n";
+  for (size_t j = 0; j < s.knobs.size(); ++j) {
+    os << "  " << job.knobNames[j] << " = " << FormatGeneral(KnobValue(model, s.knobs[j], quiet), 12) << "\n";
+  }
+  for (int i = 0; i < kMatchTargetCount; ++i) {
+    if (!s.selected[static_cast<size_t>(i)]) continue;
+    os << "  " << kMatchTargets[static_cast<size_t>(i)].shortName << " = "
+       << FormatGeneral(run.Values()[static_cast<size_t>(i)], 12) << " (target "
+       << FormatGeneral(s.targets[static_cast<size_t>(i)], 12) << ")\n";
+  }
+}
+
+// The scan mode: one matching per step, the "_scan" table written into the lattice's directory
+// (or --out DIR), each step's result printed. Exit 1 only when the file cannot be written.
+int RunScan(const ParsedArgs& args, const MatchJob& job, Workspace& workspace, Streams io) {
+  const std::optional<std::string> directory = OutputDirectory(args, "match", io.err);
+  if (!directory) return kExitUserError;
+  MatchScan scan(workspace.lattice, job.settings, *job.scan);
+  while (!scan.Next()) {
+    io.err << "scan step " << scan.Steps().size() << " of " << job.scan->steps << "\n";
+  }
+  const std::string path = MatchScanFileName(workspace.lattice, *directory,
+                                             args.Value("--suffix").value_or(""));
+  StreamLogSink sink(io.err);
+  ScopedLogSink route(workspace.log, sink);
+  if (!WriteMatchScanFile(path, scan, job.knobNames, workspace.log)) return kExitUserError;
+  if (args.Has("--json")) {
+    io.out << "{\"file\": " << JsonString(path) << ", \"steps\": [";
+    for (size_t i = 0; i < scan.Steps().size(); ++i) {
+      const MatchScanStep& step = scan.Steps()[i];
+      io.out << (i > 0 ? ", " : "") << "{\"value\": " << JsonNumber(step.value)
+             << ", \"converged\": " << (step.outcome == MatchOutcome::kSuccess ? "true" : "false")
+             << ", \"code\": " << static_cast<int>(step.outcome) << ", \"knobs\": {";
+      for (size_t j = 0; j < step.knobs.size(); ++j) {
+        io.out << (j > 0 ? ", " : "") << JsonString(job.knobNames[j]) << ": " << JsonNumber(step.knobs[j]);
+      }
+      io.out << "}}";
+    }
+    io.out << "]}\n";
+  } else {
+    io.out << "Data saved to text file " << path << "\n";
+  }
+  return kExitOk;
+}
+
+int RunMatch(const ParsedArgs& args, Streams io) {
+  if (!args.Value("--start")) {
+    io.err << "zan match: --start is required\n";
+    return kExitUsage;
+  }
+  Workspace workspace;
+  if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
+    return kExitUserError;
+  }
+  LatticeModel& model = workspace.lattice;
+  MatchJob job;
+  std::string error;
+  if (!ParseMatchJob(args, model, job, error)) {
+    io.err << "zan match: " << error << "\n";
+    return kExitUsage;
+  }
+  if (const std::string why = MatchSettingsError(job.settings); !why.empty()) {
+    io.err << "zan match: " << why << "\n";
+    return kExitUserError;
+  }
+  if (job.scan) {
+    if (const std::string why = MatchScanError(job.settings, *job.scan); !why.empty()) {
+      io.err << "zan match: " << why << "\n";
+      return kExitUserError;
+    }
+    return RunScan(args, job, workspace, io);
+  }
+  MatchRun run(model, job.settings);
+  while (!run.Step()) {
+    io.err << "iteration " << run.Iteration() << "  dK = " << FormatExponent(run.DK(), 2, 2) << "\n";
+  }
+  run.Finish();
+  const bool converged = run.Outcome() == MatchOutcome::kSuccess;
+  if (args.Has("--json")) {
+    PrintJson(job, run, model, io.out);
+  } else {
+    PrintText(job, run, model, io.out);
+  }
+  if (!converged) {
+    io.err << "zan match: " << TrimSpaces(MatchOutcomeText(run.Outcome())) << "\n";
+    return kExitUserError;
+  }
+  if (const std::optional<std::string> out = args.Value("-o")) {
+    model.latticeFileName = *out;
+    if (!WriteLowerCaseFile(*out, MatchedLatticeText(model, job.settings.knobs))) {
+      io.err << "zan match: could not write " << *out << "\n";
+      return kExitUserError;
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Command MatchCommand() {
+  return {"match", "fit strengths (knobs) to optical targets",
+          "Usage: zan match LATTICE --start CHOICE [--at POINT] --target SHORT=VALUE ... --vary NAME[,NAME...]\n"
+          "                 [--mid marker:NAME] [--iterations N] [--fraction PERCENT] [--precision M]\n"
+          "                 [--bends] [--segment NAME] [-o OUT.zan] [--json]\n"
+          "                 [--scan SHORT=FROM:TO:STEPS [--suffix TEXT] [--out DIR]]\n\n"
+          "Moves the knobs until the targets reach their values at the matching point, by damped\n"
+          "Newton steps on finite-difference sensitivities, as the matching window does. Exit\n"
+          "status 1 when the matching does not converge (the reason is printed).\n\n"
+          "  --start CHOICE      initial, final, periodic, symmetric or marker:NAME (an OpticsMarker)\n"
+          "  --at POINT          matching point: initial, final (default) or marker:NAME\n"
+          "  --mid marker:NAME   intermediate point, between start and matching point\n"
+          "  --target SHORT=V    a target, repeatable; SHORT is bxf axf byf ayf disf dipf oxf oxpf\n"
+          "                      (matching point; orbit in mm and mrad), qx qy (phase advance from the\n"
+          "                      start, units of 2 pi) or bxi ... oxpi (intermediate point)\n"
+          "  --vary NAMES        the knobs: elements (quadrupole, solenoid, bend and combined gradient,\n"
+          "                      drift length) or variables of the section, comma-separated, repeatable\n"
+          "  --bends             bends among the candidate knobs\n"
+          "  --iterations N      most iterations (default 200)\n"
+          "  --fraction PERCENT  part of each Newton step applied, 1 to 100 (default 100)\n"
+          "  --precision M       done when the step falls below 10^-M, M from 2 to 20 (default 6)\n"
+          "  --segment NAME      segment to expand (default: the last one of the file)\n"
+          "  -o OUT.zan          write the matched lattice (only when the matching converged)\n"
+          "  --json              print one JSON object: converged, result, iterations, dK, knobs,\n"
+          "                      values, targets (with --scan: file, and per step value, converged,\n"
+          "                      code, knobs)\n"
+          "  --scan SHORT=FROM:TO:STEPS  scan mode: match for STEPS values of a target from FROM to TO,\n"
+          "                      each from the starting strengths, and write LATTICE_scan.txt (result\n"
+          "                      codes 0 success, 1 iterations, 2 solution lost, 3 ran off, 4 aborted,\n"
+          "                      5 singular, 6 no solution)\n"
+          "  --suffix TEXT       the scan file is LATTICE_scan_TEXT.txt\n"
+          "  --out DIR           directory of the scan file (default: the lattice's)\n",
+          {{"--segment"}, {"--start"}, {"--at"}, {"--mid"}, {"--target"}, {"--vary"}, {"--iterations"},
+           {"--fraction"}, {"--precision"}, {"--bends", false}, {"-o"}, {"--json", false}, {"--scan"},
+           {"--suffix"}, {"--out"}},
+          RunMatch, 1};
+}
+
+}  // namespace zan::cli

@@ -1,0 +1,203 @@
+// zan offmomentum LATTICE: the ring tunes, start optics, orbit and lattice parameters over a
+// symmetric range of momentum deviations, with polynomial fits, as the off-momentum window
+// computes them.
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "cli/commands/commands.h"
+#include "cli/support/log_stream.h"
+#include "cli/jobs/optics_job.h"
+#include "cli/support/output_directory.h"
+#include "core/text/format.h"
+#include "optics/momentum/momentum_text.h"
+
+namespace zan::cli {
+namespace {
+
+constexpr int kTuneMode = 1;  // the plot mode "QX,QY" of the text file
+
+std::string JsonNumber(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+// A whole number option within [low, high]; false with a message on a bad value.
+bool IntOption(const ParsedArgs& args, const std::string& name, int low, int high, int& value,
+               Streams io) {
+  const std::optional<std::string> text = args.Value(name);
+  if (!text) return true;
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+  if (ec != std::errc() || end != text->data() + text->size() || v < low || v > high) {
+    io.err << "zan offmomentum: " << name << " needs a whole number from " << low << " to "
+           << high << ", not \"" << *text << "\"\n";
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+// The JSON names: the window's 18 names, and the ring tunes also as "Qx" and "Qy".
+void PrintNamed(std::ostream& os, const std::string& key, int q, const std::string& array,
+                bool& first) {
+  os << (first ? "" : ", ") << "\"" << key << "\": " << array;
+  first = false;
+  if (q == kMomQx) os << ", \"Qx\": " << array;
+  if (q == kMomQy) os << ", \"Qy\": " << array;
+}
+
+std::string JsonArray(const std::vector<double>& values) {
+  std::string s = "[";
+  for (size_t i = 0; i < values.size(); ++i) s += (i > 0 ? ", " : "") + JsonNumber(values[i]);
+  return s + "]";
+}
+
+void PrintJson(const MomentumScan& scan, int order, std::ostream& os) {
+  std::vector<double> dpp, failed;
+  for (size_t i = 0; i < scan.dppPercent.size(); ++i) {
+    dpp.push_back(scan.dppPercent[i] / 100.0);
+    if (!scan.valid[i]) failed.push_back(scan.dppPercent[i] / 100.0);
+  }
+  os << "{\"dpp\": " << JsonArray(dpp) << ", \"periodic\": " << (scan.reference.periodic ? "true" : "false")
+     << ", \"quantities\": {";
+  bool first = true;
+  for (int q = 0; q < kMomentumQuantityCount; ++q) {
+    PrintNamed(os, std::string(kMomentumQuantities[static_cast<size_t>(q)].name), q,
+               JsonArray(SiValues(scan, q)), first);
+  }
+  os << "}, \"fits\": {";
+  first = true;
+  for (int q = 0; q < kMomentumQuantityCount; ++q) {
+    PrintNamed(os, std::string(kMomentumQuantities[static_cast<size_t>(q)].name), q,
+               JsonArray(FitToSi(FitMomentumQuantity(scan, q, order), q)), first);
+  }
+  os << "}, \"failed\": " << JsonArray(failed) << "}\n";
+}
+
+std::string Cell(double x, int decimals) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << std::fixed << std::setprecision(decimals) << x;
+  return s.str();
+}
+
+void PrintTable(const MomentumScan& scan, int order, std::ostream& os) {
+  os << std::setw(9) << "dp/p[%]";
+  for (const MomentumQuantityInfo& info : kMomentumQuantities) os << " " << std::setw(12) << info.name;
+  os << "\n";
+  for (size_t i = 0; i < scan.values.size(); ++i) {
+    os << std::setw(9) << Cell(scan.dppPercent[i], 3);
+    for (size_t q = 0; q < kMomentumQuantities.size(); ++q) {
+      os << " " << std::setw(12)
+         << (scan.valid[i] ? Cell(scan.values[i][q], kMomentumQuantities[q].decimals) : "-");
+    }
+    os << "\n";
+  }
+  os << "\nFit of order " << order << " (display units, dp/p in %), coefficients A0, A1, ...\n";
+  for (int q = 0; q < kMomentumQuantityCount; ++q) {
+    const MomentumQuantityInfo& info = kMomentumQuantities[static_cast<size_t>(q)];
+    os << std::left << std::setw(9) << info.name << std::right;
+    for (const double c : FitMomentumQuantity(scan, q, order)) os << " " << FormatGeneral(c, 4);
+    os << "\n";
+  }
+}
+
+int RunOffmomentum(const ParsedArgs& args, Streams io) {
+  MomentumScanOptions options;
+  int order = 2;
+  if (const std::optional<std::string> r = args.Value("--range")) {
+    const std::optional<double> v = ParseNumber(*r);
+    if (!v || !std::isfinite(*v) || *v <= 0.0 || *v > 100.0) {
+      io.err << "zan offmomentum: --range needs a number above 0 and at most 100 [%], not \"" << *r
+             << "\"\n";
+      return kExitUsage;
+    }
+    options.rangePercent = *v;
+  }
+  if (!IntOption(args, "--steps", 0, 100000, options.steps, io) ||
+      !IntOption(args, "--fit", 0, kMaxMomentumFitOrder, order, io) ||
+      !IntOption(args, "--threads", 0, 1024, options.threads, io)) {
+    return kExitUsage;
+  }
+  options.nonlinearKicks = !args.Has("--no-sextupoles");
+  Workspace workspace;
+  if (!LoadLattice(workspace, args.positional[0], args.Value("--segment").value_or(""), io)) {
+    return kExitUserError;
+  }
+  const MomentumScan scan = RunMomentumScan(workspace.lattice, options);
+  if (!scan.reference.periodic) {
+    io.err << "zan offmomentum: no periodic solution on momentum; the scan ran as a transfer line\n";
+  }
+  const std::optional<std::string> dir = OutputDirectory(args, "offmomentum", io.err);
+  if (!dir) return kExitUserError;
+  if (args.Value("--out")) {
+    const std::filesystem::path path = MomentumFileName(*dir, args.positional[0], kTuneMode, ".txt");
+    std::ofstream file(path, std::ios::binary);
+    file << MomentumText(scan, MomentumTargets{}, kTuneMode, order, MomentumTableUnits::kLikePlot);
+    if (!file.flush()) {
+      io.err << "could not write " << path.string() << "\n";
+      return kExitUserError;
+    }
+    io.err << "Data saved to text file " << path.string() << "\n";
+  }
+  if (args.Has("--json")) {
+    PrintJson(scan, order, io.out);
+  } else {
+    PrintTable(scan, order, io.out);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Command OffmomentumCommand() {
+  return {"offmomentum", "tunes, optics and lattice parameters against dp/p, with fits",
+          "Usage: zan offmomentum LATTICE [--segment NAME] [--range PERCENT] [--steps N]\n"
+          "                               [--fit ORDER] [--threads N] [--no-sextupoles]\n"
+          "                               [--out DIR] [--json]\n\n"
+          "Scans dp/p from -PERCENT to +PERCENT in 2 max(N div 2, 1) + 1 points, outward from\n"
+          "dp/p = 0 on each side; at every point it finds the closed orbit (starting from the\n"
+          "previous point's) and the periodic solution, and computes 18 quantities:\n"
+          "  QX QY (ring tunes), BetaX BetaY AlphaX AlphaY Disp. Disp.' X X' (at the end of\n"
+          "  the lattice), JX EmittX Uloss Espread (lattice parameters), Dpath (path-length\n"
+          "  difference over the lattice), dQX dQY (tune shifts from dp/p = 0), AmpX (orbit\n"
+          "  amplitude with the on-momentum horizontal start values).\n"
+          "Points without closed orbit or periodic solution are reported, not fitted.\n\n"
+          "  --segment NAME   the segment to expand (default: the last of the file)\n"
+          "  --range PERCENT  half range of dp/p [%] (default 3)\n"
+          "  --steps N        number of steps (default 50, giving 51 points)\n"
+          "  --fit ORDER      order of the least-squares polynomials, 0..12 (default 2)\n"
+          "  --threads N      threads for the two sides of the scan (default: all cores)\n"
+          "  --no-sextupoles  sextupole and multipole kicks off\n"
+          "  --out DIR        also write the tunes and their fit as LATTICE_momentum_1.txt\n"
+          "                   into DIR\n"
+          "  --json           one JSON object: dpp (fractions), quantities {NAME: values in\n"
+          "                   SI units (m, rad, eV, m rad, relative), null at failed points},\n"
+          "                   fits {NAME: coefficients from order 0 up, in powers of dp/p as\n"
+          "                   a fraction, SI units}, failed (dp/p of the failed points),\n"
+          "                   periodic; the ring tunes also appear as \"Qx\" and \"Qy\"\n\n"
+          "Without --json: a table in display units (X, X', Dpath in mm and mrad, EmittX,\n"
+          "AmpX in nm rad, Uloss in keV, Espread in %) and the fit coefficients.\n",
+          {{"--segment", true},
+           {"--range", true},
+           {"--steps", true},
+           {"--fit", true},
+           {"--threads", true},
+           {"--no-sextupoles", false},
+           {"--out", true},
+           {"--json", false}},
+          RunOffmomentum,
+          1};
+}
+
+}  // namespace zan::cli

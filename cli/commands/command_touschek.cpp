@@ -1,0 +1,235 @@
+// zan touschek LATTICE: beam parameters, RF bucket and the Touschek and residual-gas lifetimes
+// of a ring, with the momentum acceptance from the linear estimate and, on request, from
+// tracking, as the Touschek window computes them.
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli/commands/commands.h"
+#include "cli/support/interruptible_work.h"
+#include "cli/jobs/optics_job.h"
+#include "cli/support/output_directory.h"
+#include "core/files/atomic_file.h"
+#include "core/settings/settings_keys.h"
+#include "core/text/format.h"
+#include "optics/output/optics_output.h"
+#include "tracking/touschek_files.h"
+#include "tracking/touschek_study.h"
+
+namespace zan::cli {
+namespace {
+
+// The options of the inputs 2..12, in the order they are applied (the harmonic number before
+// the bunches, which may not exceed it).
+struct InputOption {
+  const char* name;
+  int input;
+};
+constexpr InputOption kInputOptions[] = {
+    {"--coupling", kTouschekCoupling}, {"--current", kTouschekCurrent},
+    {"--voltage", kTouschekVoltage},   {"--harmonic", kTouschekHarmonic},
+    {"--bunches", kTouschekBunches},   {"--ds", kTouschekDs},
+    {"--dpp-resolution", kTouschekResolution}, {"--turns", kTouschekTurns},
+    {"--gas-z", kTouschekGasZ},        {"--gas-n", kTouschekGasN},
+    {"--pressure", kTouschekPressure},
+};
+
+std::string JsonNumber(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, result.ptr);
+}
+
+std::string JsonOptional(const std::optional<double>& x, double scale) {
+  return x ? JsonNumber(*x * scale) : "null";
+}
+
+void PrintJson(const TouschekStudy& study, std::ostream& os) {
+  const auto outputs = study.Outputs();
+  os << "{\"outputs\": {";
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    os << (i > 0 ? ", " : "") << "\"" << kTouschekOutputs[i].label << "\": " << JsonNumber(outputs[i]);
+  }
+  const TouschekLifetimes& l = study.Lifetimes();
+  os << "}, \"lifetime_linear_h\": " << JsonNumber(l.totalLinearHours)
+     << ", \"lifetime_dynamic_h\": " << JsonOptional(l.totalDynamicHours, 1.0)
+     << ", \"touschek_linear_h\": " << JsonNumber(l.touschekLinear / 3600.0)
+     << ", \"touschek_dynamic_h\": " << JsonOptional(l.touschekDynamic, 1.0 / 3600.0)
+     << ", \"gas_elastic_h\": " << JsonNumber(l.elastic / 3600.0)
+     << ", \"gas_bremsstrahlung_h\": " << JsonNumber(l.bremsstrahlung / 3600.0) << ", \"samples\": [";
+  const bool dynamic = study.DynamicValid();
+  bool first = true;
+  for (const TouschekSample& t : study.Samples()) {
+    os << (first ? "" : ", ") << "{\"s\": " << JsonNumber(t.s) << ", \"ma_lin\": " << JsonNumber(t.maLin)
+       << ", \"ma_pos\": " << (dynamic ? JsonNumber(t.maPos) : "null")
+       << ", \"ma_neg\": " << (dynamic ? JsonNumber(t.maNeg) : "null") << "}";
+    first = false;
+  }
+  os << "]}\n";
+}
+
+std::string Hours(const std::optional<double>& hours) { return hours ? FormatFixed(*hours, 15, 3) : "-"; }
+
+void PrintText(const TouschekStudy& study, std::ostream& os) {
+  const auto outputs = study.Outputs();
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const TouschekOutputInfo& info = kTouschekOutputs[i];
+    os << std::left << std::setw(32) << info.label << std::right << " "
+       << FormatFixed(outputs[i], info.precision, info.decimals) << "\n";
+  }
+  os << std::left << std::setw(32) << "T linear [h]" << std::right << " "
+     << Hours(study.Lifetimes().totalLinearHours) << "\n";
+  os << std::left << std::setw(32) << "T dynamic [h]" << std::right << " "
+     << Hours(study.Lifetimes().totalDynamicHours) << "\n";
+}
+
+bool WriteFile(const std::string& path, const std::string& text, std::ostream& err) {
+  if (!WriteFileAtomically(path, text)) {
+    err << "could not write " << path << "\n";
+    return false;
+  }
+  err << "Data saved to text file " << path << "\n";
+  return true;
+}
+
+// Reads the input options into the study's inputs, clamped to their ranges (with a note).
+bool ReadInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumference, Streams io) {
+  for (const InputOption& o : kInputOptions) {
+    const std::optional<std::string> text = args.Value(o.name);
+    if (!text) continue;
+    const std::optional<double> v = ParseNumber(*text);
+    if (!v || !std::isfinite(*v)) {
+      io.err << "zan touschek: " << o.name << " needs a number, not \"" << *text << "\"\n";
+      return false;
+    }
+    const double clamped = ClampTouschekInput(o.input, *v, inputs, circumference);
+    if (clamped != *v) {
+      io.err << "zan touschek: " << o.name << " " << *text << " is outside its range; "
+             << FormatGeneral(clamped, 12) << " is used\n";
+    }
+    inputs[o.input] = clamped;
+  }
+  if (inputs[kTouschekBunches] > inputs[kTouschekHarmonic]) inputs[kTouschekBunches] = inputs[kTouschekHarmonic];
+  return true;
+}
+
+int RunTouschek(const ParsedArgs& args, Streams io) {
+  int threads = 0;
+  if (const std::optional<std::string> t = args.Value("--threads")) {
+    const std::optional<double> v = ParseNumber(*t);
+    if (!v || *v < 0.0 || *v > 1024.0 || *v != std::floor(*v)) {
+      io.err << "zan touschek: --threads needs a whole number from 0 to 1024, not \"" << *t << "\"\n";
+      return kExitUsage;
+    }
+    threads = static_cast<int>(*v);
+  }
+  Workspace workspace;
+  if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
+    return kExitUserError;
+  }
+  SettingsStore settings;
+  RegisterAllSettings(settings);
+  TouschekInputs inputs = TouschekInputsFromSettings(settings, workspace.lattice.glob.energy);
+  // The study on the default inputs gives the circumference the resolution ds is checked with.
+  TouschekStudy study(workspace.lattice, inputs);
+  if (!ReadInputs(args, inputs, study.Beam().circumference, io)) return kExitUsage;
+  if (study.OpticsFailed()) {
+    io.err << "zan touschek: no periodic solution; the optics start from the lattice's initial values\n";
+  }
+  for (const InputOption& o : kInputOptions) study.SetInput(o.input, inputs[o.input]);
+  bool interrupted = false;
+  if (args.Has("--track")) {
+    InterruptibleWork work(io.err, "samples");
+    const ParallelOptions options = work.Options(threads);
+    const AcceptanceResult result =
+        work.Run([&] { return TrackMomentumAcceptance(study.Model(), study.Search(false), options); });
+    study.ApplyAcceptance(result);
+    if (!result.complete) {
+      interrupted = true;
+      io.err << "zan touschek: interrupted; " << work.Done() << " of " << work.Total()
+             << " samples tracked, the dynamic acceptance is not valid\n";
+    }
+  }
+  const std::optional<std::string> dir = OutputDirectory(args, "touschek", io.err);
+  if (!dir) return kExitUserError;
+  const std::string base = OpticsOutputBase(workspace.lattice, *dir);
+  if (!WriteFile(base + "_touschek.txt", TouschekTableText(study), io.err)) return kExitUserError;
+  const std::string lattice = std::filesystem::absolute(args.positional[0]).string();
+  if (!dir->empty() && !WriteFile(base + "_zaplat.dat", ZaplatText(study, lattice), io.err)) {
+    return kExitUserError;
+  }
+  if (args.Has("--json")) {
+    PrintJson(study, io.out);
+  } else {
+    PrintText(study, io.out);
+  }
+  return interrupted ? kExitUserError : kExitOk;
+}
+
+}  // namespace
+
+Command TouschekCommand() {
+  return {"touschek", "Touschek and residual-gas lifetimes with the local momentum acceptance",
+          "Usage: zan touschek LATTICE [--segment NAME] [--coupling PERCENT] [--current MA]\n"
+          "                            [--bunches N] [--voltage MV] [--harmonic H] [--ds M]\n"
+          "                            [--dpp-resolution PERCENT] [--turns N] [--gas-z Z]\n"
+          "                            [--gas-n N] [--pressure PBAR] [--track] [--threads N]\n"
+          "                            [--out DIR] [--json]\n\n"
+          "Samples one period every ds metres (in every element of length), computes beam sizes,\n"
+          "bunch volume and the linear momentum acceptance from the apertures, dispersion and the\n"
+          "chromatic invariant H, limits it by the RF bucket and integrates the local Touschek loss\n"
+          "rate; adds the lifetimes from elastic scattering and bremsstrahlung on residual gas.\n"
+          "With --track the momentum acceptance of each side is also found by tracking particles\n"
+          "started on the reference orbit (wherever H changes), and the dynamic lifetime computed\n"
+          "with each side's own acceptance.\n\n"
+          "  --segment NAME           the segment to expand (default: the last of the file)\n"
+          "  --coupling PERCENT       emittance coupling (default 1)\n"
+          "  --current MA             total beam current [mA] (default 1)\n"
+          "  --bunches N              number of bunches, at most the harmonic number (default 1)\n"
+          "  --voltage MV             total cavity voltage [MV] (default 1)\n"
+          "  --harmonic H             harmonic number (default 1)\n"
+          "  --ds M                   longitudinal resolution [m] (default 0.1)\n"
+          "  --dpp-resolution PERCENT momentum resolution of the acceptance search [%]\n"
+          "                           (default 1e-06)\n"
+          "  --turns N                turns to track (default 100)\n"
+          "  --gas-z Z, --gas-n N     residual gas: atomic number and atoms per molecule (1, 1)\n"
+          "  --pressure PBAR          gas partial pressure [pbar] (default 1)\n"
+          "  --track                  momentum acceptance by tracking as well\n"
+          "  --threads N              threads for the tracking (default: all cores)\n"
+          "  --out DIR                write the files into DIR, and also LATTICE_zaplat.dat\n"
+          "                           (the input of the Touschek code ZAPLAT)\n"
+          "  --json                   one JSON object: outputs {label: value} (the 13 outputs\n"
+          "                           in display units), lifetime_linear_h, lifetime_dynamic_h,\n"
+          "                           touschek_linear_h, touschek_dynamic_h, gas_elastic_h,\n"
+          "                           gas_bremsstrahlung_h, samples [{s, ma_lin, ma_pos,\n"
+          "                           ma_neg}]; the dynamic values are null without --track\n\n"
+          "Ctrl-C during the tracking ends it: the linear results are printed, the dynamic ones\n"
+          "are null, and the exit status is 1.\n\n"
+          "Values outside an input's range are brought into it. The sample table is written as\n"
+          "LATTICE_touschek.txt beside the lattice file (or into DIR).\n",
+          {{"--segment", true},
+           {"--coupling", true},
+           {"--current", true},
+           {"--bunches", true},
+           {"--voltage", true},
+           {"--harmonic", true},
+           {"--ds", true},
+           {"--dpp-resolution", true},
+           {"--turns", true},
+           {"--gas-z", true},
+           {"--gas-n", true},
+           {"--pressure", true},
+           {"--track", false},
+           {"--threads", true},
+           {"--out", true},
+           {"--json", false}},
+          RunTouschek,
+          1};
+}
+
+}  // namespace zan::cli

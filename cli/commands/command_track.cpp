@@ -1,0 +1,214 @@
+// zan track LATTICE: one particle tracked N turns with its tunes and identified spectrum lines,
+// or every particle of a CSV file tracked with the batch form.
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "cli/commands/commands.h"
+#include "cli/support/interruptible_work.h"
+#include "cli/support/json_text.h"
+#include "cli/jobs/tracking_job.h"
+#include "core/text/format.h"
+#include "tracking/batch_tracking.h"
+#include "tracking/phase_space.h"
+
+namespace zan::cli {
+namespace {
+
+constexpr int kDefaultTurns = 1024;
+
+// One particle from the start coordinates [mm, mrad] added to the closed orbit.
+int TrackOne(const ParsedArgs& args, const TrackingSetup& setup, int turns, Streams io) {
+  std::string error;
+  const double x = NumberOr(args, "--x", 0.0, error), px = NumberOr(args, "--px", 0.0, error);
+  const double y = NumberOr(args, "--y", 0.0, error), py = NumberOr(args, "--py", 0.0, error);
+  if (!error.empty()) {
+    io.err << "zan track: " << error << "\n";
+    return kExitUsage;
+  }
+  Vector5 particle = setup.TrackPoint().orbit;
+  particle[0] += x / 1000.0;
+  particle[1] += px / 1000.0;
+  particle[2] += y / 1000.0;
+  particle[3] += py / 1000.0;
+  PhaseSpaceRun run;
+  run.Start(particle);
+  const TurnsRun tracked = run.Track(setup, turns);
+  LineIdentification lines;
+  if (!tracked.lost) {
+    run.Analyse(turns, FftParameters{}, setup.TuneX(), setup.TuneY(), setup.Periods(), lines);
+  }
+  const TuneSpectrum& spectrum = run.Spectrum();
+  const int turnLost = tracked.lost ? tracked.turns + 1 : 0;
+  if (args.Has("--json")) {
+    std::ostringstream os;
+    os << "{\"lost\": " << (tracked.lost ? "true" : "false")
+       << ", \"turn_lost\": " << (tracked.lost ? std::to_string(turnLost) : "null")
+       << ", \"qx\": " << (tracked.lost ? "null" : JsonNumber(lines.tuneX))
+       << ", \"qy\": " << (tracked.lost ? "null" : JsonNumber(lines.tuneY)) << ", \"lines\": [";
+    bool first = true;
+    for (int plane : {kPlaneX, kPlaneY}) {
+      if (tracked.lost) break;
+      for (const SpectrumPeak& p : spectrum.Peaks(plane)) {
+        os << (first ? "" : ", ") << "{\"plane\": " << (plane == kPlaneX ? "\"x\"" : "\"y\"")
+           << ", \"frequency\": " << JsonNumber(p.frequency)
+           << ", \"amplitude\": " << JsonNumber(p.amplitude)
+           << ", \"label\": " << JsonString(TrimSpaces(p.label)) << "}";
+        first = false;
+      }
+    }
+    os << "]}\n";
+    io.out << os.str();
+    return kExitOk;
+  }
+  if (tracked.lost) {
+    io.out << "Particle lost in turn " << turnLost << " of " << turns << "\n";
+    return kExitOk;
+  }
+  io.out << "Particle survived " << turns << " turns\n";
+  io.out << "Linear tunes   Qx = " << FormatFixed(setup.TuneX(), 12, 6)
+         << "  Qy = " << FormatFixed(setup.TuneY(), 12, 6) << "\n";
+  io.out << "Tracked tunes  Qx = " << FormatFixed(lines.tuneX, 12, 6)
+         << "  Qy = " << FormatFixed(lines.tuneY, 12, 6)
+         << (lines.inRange ? "" : "  (outside the tune range: lines not identified)") << "\n\n";
+  io.out << "plane marker  line                  frequency   amplitude\n";
+  for (int plane : {kPlaneX, kPlaneY}) {
+    for (const SpectrumPeak& p : spectrum.Peaks(plane)) {
+      io.out << (plane == kPlaneX ? "  x   " : "  y   ") << "  " << p.marker << "    " << std::left
+             << std::setw(18) << p.label << std::right << "  " << FormatFixed(p.frequency, 12, 4)
+             << "  " << std::setw(10) << FormatFixed(p.amplitude, 12, 3) << "\n";
+    }
+  }
+  return kExitOk;
+}
+
+// Reads the particle file: a header line x_mm,px_mrad,y_mm,py_mrad,dpp_percent, then one row
+// per particle. Nothing (and `error`) on a malformed file.
+std::optional<ParticleBatch> ReadParticles(const std::string& path, const TrackingSetup& setup,
+                                           std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return std::nullopt;
+  }
+  std::string line;
+  std::getline(in, line);
+  if (TrimSpaces(line).rfind("x_mm,px_mrad,y_mm,py_mrad,dpp_percent", 0) != 0) {
+    error = path + ": the first line must be x_mm,px_mrad,y_mm,py_mrad,dpp_percent";
+    return std::nullopt;
+  }
+  ParticleBatch batch;
+  const Vector5& orbit = setup.TrackPoint().orbit;
+  int row = 1;
+  while (std::getline(in, line)) {
+    ++row;
+    if (TrimSpaces(line).empty()) continue;
+    std::istringstream cells(line);
+    double v[5];
+    int count = 0;
+    for (std::string cell; count < 5 && std::getline(cells, cell, ',');) {
+      const std::optional<double> value = ParseNumber(TrimSpaces(cell));
+      if (!value || !std::isfinite(*value)) break;
+      v[count++] = *value;
+    }
+    if (count != 5) {
+      error = path + ": line " + std::to_string(row) + " needs five numbers";
+      return std::nullopt;
+    }
+    batch.Add(Vector5{{orbit[0] + v[0] / 1000.0, orbit[1] + v[1] / 1000.0, orbit[2] + v[2] / 1000.0,
+                       orbit[3] + v[3] / 1000.0, v[4] / 100.0}});
+  }
+  return batch;
+}
+
+int TrackFile(const ParsedArgs& args, const TrackingSetup& setup, int turns, int threads, Streams io) {
+  std::string error;
+  std::optional<ParticleBatch> batch = ReadParticles(*args.Value("--particles"), setup, error);
+  if (!batch) {
+    io.err << "zan track: " << error << "\n";
+    return kExitUserError;
+  }
+  InterruptibleWork work(io.err, "blocks");
+  const ParallelOptions options = work.Options(threads);
+  const bool complete = work.Run([&] { return TrackBatch(setup.Steps(), *batch, turns, options); });
+  if (!complete) {
+    // Blocks stopped part-way hold particles of different turn counts: nothing is printed.
+    io.err << "zan track: interrupted; " << work.Done() << " of " << work.Total() << " blocks tracked, no result\n";
+    return kExitUserError;
+  }
+  const bool json = args.Has("--json");
+  std::ostringstream os;
+  os << (json ? "{\"particles\": [" : "particle  lost  turn_lost        x_mm     px_mrad        y_mm     py_mrad\n");
+  for (int i = 0; i < batch->Size(); ++i) {
+    const size_t k = static_cast<size_t>(i);
+    const bool lost = batch->turnLost[k] != 0;
+    const double c[4] = {batch->x[k] * 1000.0, batch->xp[k] * 1000.0, batch->y[k] * 1000.0,
+                         batch->yp[k] * 1000.0};
+    if (json) {
+      os << (i == 0 ? "" : ", ") << "{\"lost\": " << (lost ? "true" : "false")
+         << ", \"turn_lost\": " << (lost ? std::to_string(batch->turnLost[k]) : "null")
+         << ", \"x_mm\": " << JsonNumber(c[0]) << ", \"px_mrad\": " << JsonNumber(c[1])
+         << ", \"y_mm\": " << JsonNumber(c[2]) << ", \"py_mrad\": " << JsonNumber(c[3]) << "}";
+    } else {
+      os << std::setw(8) << i + 1 << "  " << (lost ? " yes" : "  no") << "  " << std::setw(9)
+         << (lost ? std::to_string(batch->turnLost[k]) : "-");
+      for (double v : c) os << "  " << std::setw(10) << FormatAuto(v, 8, 6);
+      os << "\n";
+    }
+  }
+  if (json) os << "]}\n";
+  io.out << os.str();
+  return kExitOk;
+}
+
+int RunTrack(const ParsedArgs& args, Streams io) {
+  std::string error;
+  const std::optional<TrackingJob> job = ParseTrackingJob(args, error);
+  const bool file = args.Value("--particles").has_value();
+  const double turnsValue = NumberOr(args, "--turns", kDefaultTurns, error);
+  const int turns = static_cast<int>(turnsValue);
+  if (error.empty() && (turns != turnsValue || turns < 1)) error = "--turns needs a positive whole number";
+  if (error.empty() && !file && !ValidSpectrumTurns(turns)) {
+    error = "--turns must be a power of two from 16 to 2048 for the spectrum";
+  }
+  if (!job || !error.empty()) {
+    io.err << "zan track: " << error << "\n";
+    return kExitUsage;
+  }
+  Workspace workspace;
+  const std::unique_ptr<TrackingSetup> setup = OpenTracking(workspace, *job, "track", io);
+  if (!setup) return kExitUserError;
+  return file ? TrackFile(args, *setup, turns, job->threads, io) : TrackOne(args, *setup, turns, io);
+}
+
+}  // namespace
+
+Command TrackCommand() {
+  std::vector<OptionSpec> options = TrackingJobOptions();
+  for (const char* name : {"--x", "--px", "--y", "--py", "--turns", "--particles"}) options.push_back({name});
+  options.push_back({"--json", false});
+  return {"track", "track a particle (tunes and spectrum lines) or a file of particles",
+          "Usage: zan track LATTICE [OPTIONS]\n\n"
+          "Tracks one particle through the lattice reduced to kick records (linear maps between\n"
+          "thin kicks at the momentum deviation) and prints whether it survived, the linear and\n"
+          "tracked tunes and the identified lines of its x and y spectra. The start coordinates\n"
+          "are added to the closed orbit at the track point.\n"
+          "With --particles FILE every row of the CSV file (header x_mm,px_mrad,y_mm,py_mrad,\n"
+          "dpp_percent; coordinates added to the closed orbit at --dpp, dp/p per particle) is\n"
+          "tracked for --turns turns, and the turn of loss and the final coordinates are printed;\n"
+          "Ctrl-C stops the tracking within a turn (exit 1, nothing printed).\n\n" +
+              TrackingJobUsage() +
+              "  --x MM, --px MRAD, --y MM, --py MRAD   start offsets from the closed orbit\n"
+              "  --turns N           turns: a power of two 16 .. 2048 for one particle (default\n"
+              "                      1024), any count with --particles\n"
+              "  --particles FILE    track every particle of FILE with the batch form\n"
+              "  --json              one JSON object: {\"lost\", \"turn_lost\", \"qx\", \"qy\", \"lines\":\n"
+              "                      [{\"plane\", \"frequency\", \"amplitude\", \"label\"}]}, or with\n"
+              "                      --particles {\"particles\": [{\"lost\", \"turn_lost\", \"x_mm\",\n"
+              "                      \"px_mrad\", \"y_mm\", \"py_mrad\"}]}\n",
+          options, RunTrack, 1};
+}
+
+}  // namespace zan::cli

@@ -1,0 +1,98 @@
+#include "cli/jobs/tracking_job.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "cli/jobs/optics_job.h"
+#include "core/text/format.h"
+#include "optics/solution/optics_run.h"
+
+namespace zan::cli {
+
+std::vector<OptionSpec> TrackingJobOptions() {
+  return {{"--segment"}, {"--dpp"}, {"--track-point"}, {"--aperture"}, {"--threads"}};
+}
+
+std::string TrackingJobUsage() {
+  return "  --segment NAME      segment to expand (default: the last one of the file)\n"
+         "  --dpp PERCENT       momentum deviation, in percent (default 0)\n"
+         "  --track-point S     observation point [m] within the first period (default 0)\n"
+         "  --aperture AX,AY    global elliptical apertures [mm] instead of the element apertures\n"
+         "  --threads N         threads for many particles (default: all cores)\n";
+}
+
+double NumberOr(const ParsedArgs& args, const std::string& name, double fallback, std::string& error) {
+  const std::optional<std::string> text = args.Value(name);
+  if (!text) return fallback;
+  const std::optional<double> value = ParseNumber(*text);
+  if (!value || !std::isfinite(*value)) {
+    if (error.empty()) error = "option " + name + " needs a number, not \"" + *text + "\"";
+    return fallback;
+  }
+  return *value;
+}
+
+std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string& error) {
+  TrackingJob job;
+  job.latticeFile = args.positional.empty() ? std::string() : args.positional[0];
+  job.segment = ToUpper(args.Value("--segment").value_or(""));
+  job.dppPercent = NumberOr(args, "--dpp", 0.0, error);
+  job.trackPoint = NumberOr(args, "--track-point", 0.0, error);
+  job.threads = static_cast<int>(NumberOr(args, "--threads", 0.0, error));
+  if (const std::optional<std::string> aperture = args.Value("--aperture")) {
+    const size_t comma = aperture->find(',');
+    const std::optional<double> ax = ParseNumber(aperture->substr(0, comma));
+    const std::optional<double> ay =
+        comma == std::string::npos ? std::nullopt : ParseNumber(aperture->substr(comma + 1));
+    if (!ax || !ay || !(*ax > 0.0) || !(*ay > 0.0) || !std::isfinite(*ax) || !std::isfinite(*ay)) {
+      if (error.empty()) error = "--aperture needs two positive numbers AX,AY [mm], not \"" + *aperture + "\"";
+    } else {
+      job.elementApertures = false;
+      job.aperxMm = *ax;
+      job.aperyMm = *ay;
+    }
+  }
+  if (std::abs(job.dppPercent) >= 100.0 && error.empty()) error = "--dpp must lie within -100 .. 100 %";
+  if (!error.empty()) return std::nullopt;
+  return job;
+}
+
+bool PeriodicSolutionAtZero(LatticeModel& model, const std::string& command, Streams io) {
+  OpticsSession session;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartPeriodic);
+  if (OpticsRun(session, model, 0).AnyFailed()) {
+    io.err << "zan " << command << ": no periodic solution at dp/p = 0\n";
+    return false;
+  }
+  return true;
+}
+
+bool LoadPeriodicLattice(Workspace& workspace, const std::string& latticeFile,
+                         const std::string& segment, const std::string& command, Streams io) {
+  return LoadLattice(workspace, latticeFile, segment, io) && PeriodicSolutionAtZero(workspace.lattice, command, io);
+}
+
+std::unique_ptr<TrackingSetup> OpenTrackingSetup(LatticeModel& model, const TrackingJob& job,
+                                                 const std::string& command, Streams io) {
+  if (!PeriodicSolutionAtZero(model, command, io)) return nullptr;
+  auto setup = std::make_unique<TrackingSetup>(model);
+  const double trackPoint = std::clamp(job.trackPoint, 0.0, setup->PeriodLength());
+  const TrackMomentumResult r = setup->SetTrackMomentum(job.dppPercent / 100.0, job.elementApertures,
+                                                        trackPoint, job.aperxMm, job.aperyMm);
+  if (r.failed) {
+    io.err << "Closed orbit or periodic solution not found.Momentum deviation of dp/p ="
+           << FormatFixed(job.dppPercent, 12, 2) << " % is too large.  "
+           << "Try another value or track anyway using dp/p=0 acceptances.\n";
+  }
+  return setup;
+}
+
+std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
+                                            const std::string& command, Streams io) {
+  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return nullptr;
+  return OpenTrackingSetup(workspace.lattice, job, command, io);
+}
+
+}  // namespace zan::cli
