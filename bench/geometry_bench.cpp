@@ -2,9 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "core/expansion/expansion.h"
-#include "studies/geometry_floor.h"
-#include "studies/geometry_polygons.h"
-#include "studies/geometry_tables.h"
+#include "studies/geometry/geometry_floor.h"
+#include "studies/geometry/geometry_polygons.h"
+#include "studies/geometry/geometry_tables.h"
 #include "tests/core/lattice_builder.h"
 
 namespace zan {

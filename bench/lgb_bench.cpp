@@ -2,7 +2,7 @@
 // and a whole optimisation with the defaults in both modes.
 #include <benchmark/benchmark.h>
 
-#include "studies/lgb_study.h"
+#include "studies/lgb/lgb_study.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/bench_lattices.h"
-#include "studies/orbit_study.h"
+#include "studies/orbit/orbit_study.h"
 
 namespace zan {
 namespace {

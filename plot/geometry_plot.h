@@ -7,8 +7,8 @@
 
 #include "plot/canvas.h"
 #include "plot/mapping.h"
-#include "studies/geometry_floor.h"
-#include "studies/geometry_polygons.h"
+#include "studies/geometry/geometry_floor.h"
+#include "studies/geometry/geometry_polygons.h"
 
 namespace zan {
 

@@ -8,8 +8,8 @@
 
 #include "core/settings/diag_file.h"
 #include "python/bindings.h"
-#include "studies/currents_export.h"
-#include "studies/currents_table.h"
+#include "studies/currents/currents_export.h"
+#include "studies/currents/currents_table.h"
 
 namespace py = pybind11;
 

@@ -9,7 +9,7 @@
 
 #include "python/bindings.h"
 #include "python/text_array.h"
-#include "studies/geometry_floor.h"
+#include "studies/geometry/geometry_floor.h"
 
 namespace py = pybind11;
 

@@ -14,8 +14,8 @@
 #include "core/text/format.h"
 #include "python/bindings.h"
 #include "python/number_array.h"
-#include "studies/lgb_lattice.h"
-#include "studies/lgb_study.h"
+#include "studies/lgb/lgb_lattice.h"
+#include "studies/lgb/lgb_study.h"
 
 namespace py = pybind11;
 

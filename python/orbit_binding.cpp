@@ -6,8 +6,8 @@
 #include <string>
 
 #include "python/bindings.h"
-#include "studies/coupling_run.h"
-#include "studies/orbit_job.h"
+#include "studies/coupling/coupling_run.h"
+#include "studies/orbit/orbit_job.h"
 
 namespace py = pybind11;
 

@@ -7,7 +7,7 @@
 #include "cli/commands/commands.h"
 #include "cli/jobs/optics_job.h"
 #include "core/text/format.h"
-#include "studies/coupling_run.h"
+#include "studies/coupling/coupling_run.h"
 
 namespace zan::cli {
 namespace {

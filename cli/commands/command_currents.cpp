@@ -9,8 +9,8 @@
 #include "cli/jobs/optics_job.h"
 #include "cli/support/output_directory.h"
 #include "core/text/format.h"
-#include "studies/currents_export.h"
-#include "studies/currents_table.h"
+#include "studies/currents/currents_export.h"
+#include "studies/currents/currents_table.h"
 
 namespace zan::cli {
 namespace {

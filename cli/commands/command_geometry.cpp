@@ -14,9 +14,9 @@
 #include "core/text/format.h"
 #include "optics/output/optics_output.h"
 #include "plot/geometry_plot.h"
-#include "studies/geometry_floor.h"
-#include "studies/geometry_polygons.h"
-#include "studies/geometry_tables.h"
+#include "studies/geometry/geometry_floor.h"
+#include "studies/geometry/geometry_polygons.h"
+#include "studies/geometry/geometry_tables.h"
 
 namespace zan::cli {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/files/document.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
-#include "studies/lgb_lattice.h"
+#include "studies/lgb/lgb_lattice.h"
 
 namespace zan::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/support/json_text.h"
 #include "cli/jobs/optics_job.h"
 #include "core/text/format.h"
-#include "studies/orbit_job.h"
+#include "studies/orbit/orbit_job.h"
 
 namespace zan::cli {
 namespace {

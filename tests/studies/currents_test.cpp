@@ -10,8 +10,8 @@
 
 #include "core/files/lattice_reader.h"
 #include "core/files/side_files.h"
-#include "studies/currents_export.h"
-#include "studies/currents_table.h"
+#include "studies/currents/currents_export.h"
+#include "studies/currents/currents_table.h"
 #include "tests/core/temp_dir.h"
 
 namespace zan {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/files/lattice_reader.h"
-#include "studies/orbit_study.h"
+#include "studies/orbit/orbit_study.h"
 #include "tests/shared_data.h"
 
 namespace zan {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/workspace.h"
-#include "studies/currents_export.h"
-#include "studies/currents_table.h"
+#include "studies/currents/currents_export.h"
+#include "studies/currents/currents_table.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -20,7 +20,7 @@
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/recording_canvas.h"
-#include "studies/geometry_tables.h"
+#include "studies/geometry/geometry_tables.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/common/qt_text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/workspace.h"
-#include "studies/geometry_study.h"
+#include "studies/geometry/geometry_study.h"
 
 class QCheckBox;
 class QPushButton;

@@ -18,8 +18,8 @@
 
 #include "core/text/format.h"
 #include "plot/qt/figure.h"
-#include "studies/lgb_lattice.h"
-#include "studies/lgb_table.h"
+#include "studies/lgb/lgb_lattice.h"
+#include "studies/lgb/lgb_table.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/numeric_edit.h"
 #include "ui/common/qt_text.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/workspace.h"
-#include "studies/lgb_study.h"
+#include "studies/lgb/lgb_study.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "ui/main/coupling_test.h"
 
-#include "studies/coupling_run.h"
+#include "studies/coupling/coupling_run.h"
 
 namespace zan {
 

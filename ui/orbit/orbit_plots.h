@@ -3,7 +3,7 @@
 #pragma once
 
 #include "plot/qt/figure.h"
-#include "studies/orbit_study.h"
+#include "studies/orbit/orbit_study.h"
 
 namespace zan {
 

@@ -15,7 +15,7 @@
 #include "core/model/confirm.h"
 #include "core/workspace.h"
 #include "optics/knobs/knob.h"
-#include "studies/orbit_study.h"
+#include "studies/orbit/orbit_study.h"
 #include "ui/common/message_boxes.h"
 #include "ui/orbit/orbit_plots.h"
 

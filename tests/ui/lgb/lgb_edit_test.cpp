@@ -15,7 +15,7 @@
 #include "core/files/document.h"
 #include "core/files/lattice_reader.h"
 #include "core/text/format.h"
-#include "studies/lgb_lattice.h"
+#include "studies/lgb/lgb_lattice.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/lgb/lgb_edit.h"
