@@ -8,7 +8,7 @@
 
 #include "bench/bench_lattices.h"
 #include "optics/solution/optics_run.h"
-#include "tracking/da_study.h"
+#include "tracking/aperture/da_study.h"
 
 namespace zan {
 namespace {

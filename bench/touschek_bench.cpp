@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_lattices.h"
-#include "tracking/touschek_study.h"
+#include "tracking/touschek/touschek_study.h"
 
 namespace zan {
 namespace {

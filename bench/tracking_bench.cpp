@@ -9,9 +9,9 @@
 
 #include "bench/bench_lattices.h"
 #include "optics/solution/optics_run.h"
-#include "tracking/batch_tracking.h"
-#include "tracking/track_turn.h"
-#include "tracking/tracking_setup.h"
+#include "tracking/core/batch_tracking.h"
+#include "tracking/core/track_turn.h"
+#include "tracking/core/tracking_setup.h"
 
 namespace zan {
 namespace {

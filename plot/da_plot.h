@@ -5,7 +5,7 @@
 #pragma once
 
 #include "plot/vplot.h"
-#include "tracking/da_study.h"
+#include "tracking/aperture/da_study.h"
 
 namespace zan {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plot/canvas.h"
-#include "tracking/touschek_study.h"
+#include "tracking/touschek/touschek_study.h"
 
 namespace zan {
 

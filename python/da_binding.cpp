@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "python/bindings.h"
-#include "tracking/da_study.h"
+#include "tracking/aperture/da_study.h"
 
 namespace py = pybind11;
 

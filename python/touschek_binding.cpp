@@ -12,7 +12,7 @@
 
 #include "core/settings/settings_keys.h"
 #include "python/bindings.h"
-#include "tracking/touschek_study.h"
+#include "tracking/touschek/touschek_study.h"
 
 namespace py = pybind11;
 

@@ -19,10 +19,10 @@
 #include "python/bindings.h"
 #include "python/interruptible.h"
 #include "python/number_array.h"
-#include "tracking/adts_scan.h"
-#include "tracking/batch_tracking.h"
-#include "tracking/phase_space.h"
-#include "tracking/tune_spectrum.h"
+#include "tracking/spectrum/adts_scan.h"
+#include "tracking/core/batch_tracking.h"
+#include "tracking/spectrum/phase_space.h"
+#include "tracking/spectrum/tune_spectrum.h"
 
 namespace py = pybind11;
 

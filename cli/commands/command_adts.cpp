@@ -11,7 +11,7 @@
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
 #include "optics/output/optics_output.h"
-#include "tracking/adts_scan.h"
+#include "tracking/spectrum/adts_scan.h"
 
 namespace zan::cli {
 namespace {

@@ -17,8 +17,8 @@
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
 #include "optics/output/optics_output.h"
-#include "tracking/touschek_files.h"
-#include "tracking/touschek_study.h"
+#include "tracking/touschek/touschek_files.h"
+#include "tracking/touschek/touschek_study.h"
 
 namespace zan::cli {
 namespace {

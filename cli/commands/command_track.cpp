@@ -11,8 +11,8 @@
 #include "cli/support/json_text.h"
 #include "cli/jobs/tracking_job.h"
 #include "core/text/format.h"
-#include "tracking/batch_tracking.h"
-#include "tracking/phase_space.h"
+#include "tracking/core/batch_tracking.h"
+#include "tracking/spectrum/phase_space.h"
 
 namespace zan::cli {
 namespace {

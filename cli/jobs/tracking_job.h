@@ -10,7 +10,7 @@
 
 #include "cli/zan_cli.h"
 #include "core/workspace.h"
-#include "tracking/tracking_setup.h"
+#include "tracking/core/tracking_setup.h"
 
 namespace zan::cli {
 

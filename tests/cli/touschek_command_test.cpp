@@ -14,7 +14,7 @@
 #include "tests/reference_json.h"
 #include "tests/shared_data.h"
 #include "core/text/format.h"
-#include "tracking/touschek_study.h"
+#include "tracking/touschek/touschek_study.h"
 
 namespace zan {
 namespace {

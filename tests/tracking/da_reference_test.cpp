@@ -11,7 +11,7 @@
 #include "optics/solution/optics_run.h"
 #include "tests/reference_json.h"
 #include "tests/shared_data.h"
-#include "tracking/da_study.h"
+#include "tracking/aperture/da_study.h"
 
 namespace zan {
 namespace {

@@ -10,9 +10,9 @@
 #include "core/expansion/expansion.h"
 #include "core/files/lattice_reader.h"
 #include "optics/solution/optics_run.h"
-#include "tracking/adts_scan.h"
-#include "tracking/tracking_setup.h"
-#include "tracking/tune_spectrum.h"
+#include "tracking/spectrum/adts_scan.h"
+#include "tracking/core/tracking_setup.h"
+#include "tracking/spectrum/tune_spectrum.h"
 #include "tests/shared_data.h"
 
 namespace zan {

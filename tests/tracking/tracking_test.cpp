@@ -8,10 +8,10 @@
 
 #include "numerics/lu.h"
 #include "tests/tracking/tracking_lattices.h"
-#include "tracking/batch_tracking.h"
-#include "tracking/track_turn.h"
-#include "tracking/tracking_setup.h"
-#include "tracking/tune_spectrum.h"
+#include "tracking/core/batch_tracking.h"
+#include "tracking/core/track_turn.h"
+#include "tracking/core/tracking_setup.h"
+#include "tracking/spectrum/tune_spectrum.h"
 
 namespace zan {
 namespace {

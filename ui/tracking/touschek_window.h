@@ -15,7 +15,7 @@
 
 #include "core/workspace.h"
 #include "plot/touschek_plot.h"
-#include "tracking/touschek_study.h"
+#include "tracking/touschek/touschek_study.h"
 
 class QLabel;
 class QLineEdit;

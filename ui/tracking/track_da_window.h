@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/workspace.h"
-#include "tracking/da_study.h"
+#include "tracking/aperture/da_study.h"
 
 class QCheckBox;
 class QLabel;

@@ -4,9 +4,9 @@
 
 #include "plot/colour.h"
 #include "plot/qt/figure.h"
-#include "tracking/adts_scan.h"
-#include "tracking/tracking_setup.h"
-#include "tracking/tune_spectrum.h"
+#include "tracking/spectrum/adts_scan.h"
+#include "tracking/core/tracking_setup.h"
+#include "tracking/spectrum/tune_spectrum.h"
 
 namespace zan {
 

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "core/workspace.h"
-#include "tracking/adts_scan.h"
-#include "tracking/phase_space.h"
-#include "tracking/tracking_setup.h"
+#include "tracking/spectrum/adts_scan.h"
+#include "tracking/spectrum/phase_space.h"
+#include "tracking/core/tracking_setup.h"
 
 class QCheckBox;
 class QComboBox;
