@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds ZAN and runs every test: the full build (core, CLI, GUI under the offscreen
-# platform), one short run of every benchmark program, the core tests again under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and a short libFuzzer run of each fuzz target.
-# Installs missing Debian packages first. The last line reads "N passed, M failed, K skipped".
+# platform), one short run of every benchmark program, then one clang build with
+# AddressSanitizer + UndefinedBehaviorSanitizer that serves both the core tests under the
+# sanitizers and a short libFuzzer run of each fuzz target. Installs missing Debian packages
+# first; compiles through ccache when it is there. Prints the time of each stage, and last the
+# line "N passed, M failed, K skipped".
 # Under CI=true the reference data in ../shared must be there: without it every comparison
 # with the reference numbers would be skipped, so its absence fails the run.
 set -uo pipefail
@@ -11,6 +13,8 @@ scripts/install-deps.sh test || exit 1
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# ccache keys on paths relative to the repository, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 passed=0
 failed=0
 skipped=0
@@ -74,21 +78,37 @@ run_benchmarks() {
   done
 }
 
+# stage NAME: starts timing a stage; the times are listed at the end.
+stage_names=()
+stage_times=()
+stage_start=$SECONDS
+stage() {
+  stage_end
+  echo "== $1"
+  stage_names+=("$1")
+  stage_start=$SECONDS
+}
+stage_end() {
+  [ ${#stage_names[@]} -gt ${#stage_times[@]} ] && stage_times+=($((SECONDS - stage_start)))
+  return 0
+}
+
 build() {  # build DIR CMAKE-ARGS...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
-echo "== Full build"
+stage "Full build"
 if build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  stage "Tests"
   run_ctest build/release
-  echo "== One short run of every benchmark"
+  stage "One short run of every benchmark"
   run_benchmarks build/release/bench
 else
   echo "full build failed"; failed=$((failed + 1))
 fi
 
-echo "== Python module tests"
+stage "Python module tests"
 # With the interpreter the module was built for; they skip with the reason when it was not built.
 python=$(cat build/release/python/interpreter.txt 2>/dev/null || echo /usr/bin/python3)
 # (Its output is kept in a file: tee to /dev/stderr would reopen, and so truncate, a log file
@@ -103,25 +123,27 @@ failed=$((failed + $(count failed) + $(count error)))
 skipped=$((skipped + $(count skipped)))
 grep -qE '[0-9]+ (passed|failed|skipped|error)' <<<"$summary" || { echo "pytest gave no summary"; failed=$((failed + 1)); }
 
-echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-if build build/asan -DCMAKE_BUILD_TYPE=Debug -DZAN_CORE_ONLY=ON -DZAN_BUILD_GUI=OFF \
-     -DZAN_SANITIZE=address,undefined; then
-  ASAN_OPTIONS=detect_leaks=1 run_ctest build/asan
-else
-  echo "sanitizer build failed"; failed=$((failed + 1))
-fi
-
-echo "== Short fuzz runs"
-if build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-     -DZAN_BUILD_FUZZ=ON -DZAN_CORE_ONLY=ON -DZAN_BUILD_TESTS=OFF -DZAN_SANITIZE=address,undefined; then
-  if fuzz/run.sh build/fuzz "${ZAN_FUZZ_SECONDS:-40}"; then
+# One clang build with AddressSanitizer + UndefinedBehaviorSanitizer (at -O1, so that the tests
+# run in reasonable time) for both the core tests and the fuzz targets.
+stage "Sanitizer and fuzz build"
+if build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_COMPILER=clang++ \
+     -DZAN_CORE_ONLY=ON -DZAN_BUILD_GUI=OFF -DZAN_BUILD_FUZZ=ON -DZAN_SANITIZE=address,undefined; then
+  stage "Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  ASAN_OPTIONS=detect_leaks=1 run_ctest build/sanitize
+  stage "Short fuzz runs"
+  if fuzz/run.sh build/sanitize "${ZAN_FUZZ_SECONDS:-40}"; then
     passed=$((passed + 1))
   else
     echo "fuzzing found a fault"; failed=$((failed + 1))
   fi
 else
-  echo "fuzz build failed"; failed=$((failed + 1))
+  echo "sanitizer and fuzz build failed"; failed=$((failed + 1))
 fi
+stage_end
 
+echo "== Time of each stage"
+for i in "${!stage_names[@]}"; do
+  printf '%6d s  %s\n' "${stage_times[$i]}" "${stage_names[$i]}"
+done
 echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

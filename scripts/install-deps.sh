@@ -7,12 +7,12 @@ set -euo pipefail
 # python3-dev + pybind11-dev: the Python module zan; python3-numpy: its optics tables.
 build_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
                 python3-dev pybind11-dev python3-numpy)
-# clang + compiler-rt: libFuzzer targets; libwmf-bin: an independent reader of our WMF files
+# clang + compiler-rt: libFuzzer targets and the sanitizer build; ccache: fast rebuilds; libwmf-bin: an independent reader of our WMF files
 # (fonts-urw-base35: the fonts it needs to convert any text, only recommended by Debian);
 # gnuplot-nox: runs the generated gnuplot scripts; python3: reads the CSV and JSON tables as
 # Python users do; xvfb + xauth: GUI screenshots under a virtual X server; python3-pytest: the
 # tests of the Python module; python3-pandas: its to_pandas.
-test_packages=(clang libclang-rt-14-dev libwmf-bin fonts-urw-base35 gnuplot-nox python3 xvfb xauth
+test_packages=(clang libclang-rt-14-dev ccache libwmf-bin fonts-urw-base35 gnuplot-nox python3 xvfb xauth
                python3-pytest python3-pandas)
 
 wanted=("${build_packages[@]}")
