@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "core/text/format.h"
 
@@ -50,18 +52,81 @@ TextExtent LargestTickLabel(Canvas& canvas, const AxisTicks& ticks) {
   return largest;
 }
 
-// Writes a tick label (or the exponent mark) outside the plot area, centred on pixel p
-// along the axis, beyond a tick of length `tick`.
-void DrawTickText(Canvas& canvas, const AxisPlacement& at, int p, int tick, const std::string& text) {
+// A tick label (or the exponent mark) as placed along the axis: its text and the pixel span
+// [low, high) it covers along the axis.
+struct PlacedLabel {
+  std::string text;
+  int low = 0;
+  int high = 0;
+};
+
+// Centred on pixel p along the axis, but kept within its room: labels at the ends of a
+// vertical axis stay within its extent (off the corner the other axis' labels use), those of
+// a horizontal axis within the picture.
+PlacedLabel PlaceLabel(Canvas& canvas, const AxisPlacement& at, int p, std::string text) {
   const TextExtent e = canvas.MeasureText(text);
+  const bool vertical = IsVerticalAxis(at.position);
+  const int along = vertical ? e.height : e.width;
+  const int lo = vertical ? std::min(at.from, at.to) : at.roomFrom;
+  const int hi = vertical ? std::max(at.from, at.to) : at.roomTo;
+  int low = p - along / 2;
+  if (along <= hi - lo) low = std::clamp(low, lo, hi - along);
+  return PlacedLabel{std::move(text), low, low + along};
+}
+
+// Free space between neighbouring labels along an axis: half the width of a character.
+int LabelGap(Canvas& canvas) { return canvas.MeasureText("0").width / 2; }
+
+bool Overlap(const PlacedLabel& a, const PlacedLabel& b, int gap) {
+  return a.low < b.high + gap && b.low < a.high + gap;
+}
+
+// The tick labels that are written: every stride-th tick (stride 1, 2, 5, 10, 20, 50 …, the
+// smallest whose labels keep a gap between neighbours, so the count of labels follows the room
+// the axis has), none that would meet the exponent mark.
+std::vector<PlacedLabel> FitTickLabels(Canvas& canvas, const AxisPlacement& at, const AxisTicks& ticks,
+                                       const std::function<int(double)>& toPixel,
+                                       const std::optional<PlacedLabel>& mark) {
+  const int gap = LabelGap(canvas);
+  std::vector<PlacedLabel> all;
+  all.reserve(static_cast<std::size_t>(ticks.Count()));
+  for (std::int64_t i = ticks.first; i <= ticks.last; ++i) {
+    all.push_back(PlaceLabel(canvas, at, toPixel(ticks.Value(i)), TickLabel(ticks, i)));
+  }
+  const auto fits = [&](std::int64_t stride) {
+    const PlacedLabel* previous = nullptr;
+    for (std::int64_t i = ticks.first; i <= ticks.last; ++i) {
+      if (i % stride != 0) continue;
+      const PlacedLabel& label = all[static_cast<std::size_t>(i - ticks.first)];
+      if (previous != nullptr && Overlap(*previous, label, gap)) return false;
+      previous = &label;
+    }
+    return true;
+  };
+  std::int64_t stride = 1;
+  for (int k = 0; !fits(stride) && stride < ticks.Count(); ++k) {
+    stride = (k % 3 == 1 ? 5 : 2) * stride / (k % 3 == 1 ? 2 : 1);  // 1, 2, 5, 10, 20, 50 …
+  }
+  std::vector<PlacedLabel> shown;
+  for (std::int64_t i = ticks.first; i <= ticks.last; ++i) {
+    PlacedLabel& label = all[static_cast<std::size_t>(i - ticks.first)];
+    if (i % stride != 0 || (mark && Overlap(*mark, label, gap))) continue;
+    shown.push_back(std::move(label));
+  }
+  return shown;
+}
+
+// Writes a placed label outside the plot area beyond a tick of length `tick`.
+void DrawTickText(Canvas& canvas, const AxisPlacement& at, int tick, const PlacedLabel& label) {
+  const TextExtent e = canvas.MeasureText(label.text);
   Point topLeft;
   switch (at.position) {
-    case kAxisBottom: topLeft = {p - e.width / 2, at.line + tick}; break;
-    case kAxisTop: topLeft = {p - e.width / 2, at.line - tick - e.height}; break;
-    case kAxisLeft: topLeft = {at.line - tick - e.width, p - e.height / 2}; break;
-    default: topLeft = {at.line + tick, p - e.height / 2}; break;
+    case kAxisBottom: topLeft = {label.low, at.line + tick}; break;
+    case kAxisTop: topLeft = {label.low, at.line - tick - e.height}; break;
+    case kAxisLeft: topLeft = {at.line - tick - e.width, label.low}; break;
+    default: topLeft = {at.line + tick, label.low}; break;
   }
-  canvas.DrawText(topLeft, text);
+  canvas.DrawText(topLeft, label.text);
 }
 
 }  // namespace
@@ -136,7 +201,8 @@ int MeasureAxisMargin(Canvas& canvas, int position, const AxisTicks& ticks,
   const int tick = TickLength(canvas);
   const TextExtent largest = ticks.valid ? LargestTickLabel(canvas, ticks) : TextExtent{};
   const int across = IsVerticalAxis(position) ? largest.width : largest.height;
-  return tick + across + canvas.MeasureText(label).height;
+  const int gap = label.empty() ? 0 : tick;
+  return tick + across + gap + canvas.MeasureText(label).height;
 }
 
 void DrawAxis(Canvas& canvas, const AxisPlacement& at, const AxisTicks& ticks,
@@ -166,20 +232,26 @@ void DrawAxis(Canvas& canvas, const AxisPlacement& at, const AxisTicks& ticks,
       } else {
         canvas.DrawLine({p, at.line}, {p, at.line + outward * tick});
       }
-      DrawTickText(canvas, at, p, tick, TickLabel(ticks, i));
     }
+    std::optional<PlacedLabel> mark;
     if (ticks.exponent != 0) {
-      DrawTickText(canvas, at, toPixel(ticks.Value(ticks.dropped)), tick,
-                   ExponentMark(ticks.exponent));
+      mark = PlaceLabel(canvas, at, toPixel(ticks.Value(ticks.dropped)), ExponentMark(ticks.exponent));
     }
+    for (const PlacedLabel& label : FitTickLabels(canvas, at, ticks, toPixel, mark)) {
+      DrawTickText(canvas, at, tick, label);
+    }
+    if (mark) DrawTickText(canvas, at, tick, *mark);
   }
 
   if (label.empty()) return;
+  // The axis title keeps a tick's length away from the tick labels: a viewer that renders the
+  // text a little wider than measured (another font in an SVG) does not make them touch.
+  const int gap = tick;
   const TextExtent e = canvas.MeasureText(label);
   const int centre = (at.from + at.to) / 2;
   if (!vertical) {
-    const int y = at.position == kAxisBottom ? at.line + tick + largest.height
-                                             : at.line - tick - largest.height - e.height;
+    const int y = at.position == kAxisBottom ? at.line + tick + largest.height + gap
+                                             : at.line - tick - largest.height - gap - e.height;
     canvas.DrawText({centre - e.width / 2, y}, label);
     return;
   }
@@ -189,8 +261,8 @@ void DrawAxis(Canvas& canvas, const AxisPlacement& at, const AxisTicks& ticks,
   turned.angleTenths = 900;
   canvas.SetFont(turned);
   canvas.SetBrush(Brush{colours::kWhite, BrushStyle::kClear});
-  const int x = at.position == kAxisLeft ? at.line - tick - largest.width - e.height
-                                         : at.line + tick + largest.width;
+  const int x = at.position == kAxisLeft ? at.line - tick - largest.width - gap - e.height
+                                         : at.line + tick + largest.width + gap;
   canvas.DrawText({x, centre + e.width / 2}, label);
   canvas.SetFont(font);
   canvas.SetBrush(Brush{colours::kWhite, BrushStyle::kSolid});

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -59,11 +60,15 @@ std::string ExponentMark(int exponent);
 
 // Where an axis is drawn: the pixel coordinate of the axis line across it (y of a horizontal
 // axis, x of a vertical one) and its pixel extent along it.
+// Labels of a horizontal axis stay inside [roomFrom, roomTo] (the picture's width), those of a
+// vertical axis inside its own extent, so that they never meet the labels across the corner.
 struct AxisPlacement {
   int position = kAxisBottom;
   int line = 0;
   int from = 0;
   int to = 0;
+  int roomFrom = std::numeric_limits<int>::min() / 2;
+  int roomTo = std::numeric_limits<int>::max() / 2;
 };
 
 struct AxisStyle {
@@ -72,12 +77,16 @@ struct AxisStyle {
 };
 
 // The margin the axis needs outside the plot area: tick length + the largest tick label
-// extent across the axis + the height of the axis label.
+// extent across the axis + a gap of one tick length and the height of the axis label (neither
+// when there is no label).
 int MeasureAxisMargin(Canvas& canvas, int position, const AxisTicks& ticks,
                       std::string_view label, const AxisStyle& style);
 
 // Draws the axis line, ticks and labels, the axis label and the exponent mark.
-// `toPixel` maps a tick value to its pixel coordinate along the axis.
+// `toPixel` maps a tick value to its pixel coordinate along the axis. The labels fit the room
+// the axis has: every tick is marked, but only every 1st, 2nd, 5th, 10th … tick is labelled,
+// the smallest step at which neighbouring labels keep a gap; end labels are shifted inwards
+// where they would leave their room (see AxisPlacement).
 // Leaves the canvas with the axis font, a white brush and the axis pen.
 void DrawAxis(Canvas& canvas, const AxisPlacement& placement, const AxisTicks& ticks,
               std::string_view label, const AxisStyle& style,

@@ -120,6 +120,8 @@ void CanvasPlotter::Axis(int position, Rgb colour, std::string_view label, int t
     case kAxisLeft: at = {position, margins_.left, ToPixelY(spanLo), ToPixelY(spanHi)}; break;
     default: at = {position, width_ - margins_.right, ToPixelY(spanLo), ToPixelY(spanHi)}; break;
   }
+  at.roomFrom = 0;
+  at.roomTo = width_;
   // A label value v sits at the world point spanLo + (v − lo)/(hi − lo) · (spanHi − spanLo).
   const double perValue = (spanHi - spanLo) / (hi - lo);
   auto toPixel = [&](double v) {

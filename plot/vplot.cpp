@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "plot/clip.h"
+
 namespace zan {
 namespace {
 
@@ -133,24 +135,32 @@ void VPlot::RestoreState() {
   canvas_->SetFont(ScaledFont());
 }
 
-void VPlot::MoveTo(double x, double y) { cursor_ = ToPixel(x, y); }
-
-void VPlot::LineTo(double x, double y) {
-  const Point p = ToPixel(x, y);
-  canvas_->DrawLine(cursor_, p);
-  cursor_ = p;
+WorldRange VPlot::PlotBox() const {
+  return WorldRange{std::min(range_.xmin, range_.xmax), std::max(range_.xmin, range_.xmax),
+                    std::min(range_.ymin, range_.ymax), std::max(range_.ymin, range_.ymax)};
 }
 
+void VPlot::MoveTo(double x, double y) { cursor_ = {x, y}; }
+
+void VPlot::LineTo(double x, double y) { Line(cursor_.x, cursor_.y, x, y); }
+
 void VPlot::Line(double x1, double y1, double x2, double y2) {
-  canvas_->DrawLine(ToPixel(x1, y1), ToPixel(x2, y2));
-  cursor_ = ToPixel(x2, y2);
+  const std::array<WorldPoint, 2> segment{WorldPoint{x1, y1}, WorldPoint{x2, y2}};
+  Polyline(segment);
+  cursor_ = {x2, y2};
 }
 
 void VPlot::Polyline(std::span<const WorldPoint> points) {
   std::vector<Point> pixels;
-  pixels.reserve(points.size());
-  for (const WorldPoint& w : points) pixels.push_back(ToPixel(w.x, w.y));
-  canvas_->DrawPolyline(pixels);
+  for (const std::vector<WorldPoint>& piece : ClipPolyline(points, PlotBox())) {
+    pixels.clear();
+    for (const WorldPoint& w : piece) pixels.push_back(ToPixel(w.x, w.y));
+    if (pixels.size() == 2) {
+      canvas_->DrawLine(pixels[0], pixels[1]);
+    } else {
+      canvas_->DrawPolyline(pixels);
+    }
+  }
 }
 
 void VPlot::RectangleOutline(double x1, double y1, double x2, double y2) {
@@ -316,6 +326,8 @@ void VPlot::Axis(int position, Rgb colour, std::string_view label) {
     case kAxisLeft: at = {position, area.left, area.bottom, area.top}; break;
     default: at = {position, area.right, area.bottom, area.top}; break;
   }
+  at.roomFrom = origin_.x;
+  at.roomTo = origin_.x + width_;
   const bool vertical = IsVerticalAxis(position);
   DrawAxis(*canvas_, at, TicksFor(position), label, AxisStyleFor(colour),
            [this, vertical](double v) { return vertical ? ToPixelY(v) : ToPixelX(v); });

@@ -98,6 +98,8 @@ class VPlot {
   void SetFont(const Font& font);
   const Font& GetFont() const { return font_; }
 
+  // Lines are clipped to the plot area (edges included): a curve never runs over the frame,
+  // the margins or the axes; points that are not finite break a line.
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
   void Line(double x1, double y1, double x2, double y2);
@@ -144,6 +146,8 @@ class VPlot {
   Font ScaledFont() const;
   AxisTicks TicksFor(int position) const;
   AxisStyle AxisStyleFor(Rgb colour) const;
+  // The world range as a box with min ≤ max, for clipping.
+  WorldRange PlotBox() const;
 
   Canvas* canvas_;
   Point origin_;
@@ -160,7 +164,7 @@ class VPlot {
   Pen pen_;
   Brush brush_;
   Font font_;
-  Point cursor_;
+  WorldPoint cursor_;
   int symbolSize_ = 1;
   int symbolStyle_ = kSymbolPlus;
   Rgb symbolColour_ = colours::kBlack;

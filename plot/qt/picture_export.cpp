@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "plot/qt/qt_canvas.h"
@@ -23,7 +24,9 @@ bool ReplayFitted(const RecordedPicture& picture, QPainter& painter, QRectF targ
                     target.top() + 0.5 * (target.height() - scale * picture.height));
   painter.scale(scale, scale);
   painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
   QtCanvas canvas(painter, kScreenPixelsPerInch);
+  canvas.SetPenScale(scale);
   picture.recording.Replay(canvas);
   return true;
 }
@@ -53,9 +56,12 @@ bool SaveSvg(const RecordedPicture& picture, const std::string& path) {
   return std::filesystem::exists(path);
 }
 
-bool SavePng(const RecordedPicture& picture, const std::string& path) {
+bool SavePng(const RecordedPicture& picture, const std::string& path, int minimumWidth) {
   const int factor = std::max(1, picture.factor);
-  QImage image(std::max(1, picture.width / factor), std::max(1, picture.height / factor), QImage::Format_RGB32);
+  const double screenWidth = std::max(1, picture.width / factor);
+  const double scale = std::max(1.0, minimumWidth / screenWidth) / factor;
+  QImage image(std::max(1, static_cast<int>(std::lround(picture.width * scale))),
+               std::max(1, static_cast<int>(std::lround(picture.height * scale))), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   ReplayFitted(picture, painter, QRectF(0, 0, image.width(), image.height()));
@@ -89,7 +95,7 @@ ExportResult ExportMetafileSet(const RecordedPicture& picture, const std::string
   const std::string svg = std::filesystem::path(base).replace_extension(".svg").string();
   const std::string png = std::filesystem::path(base).replace_extension(".png").string();
   note(SaveSvg(picture, svg), svg);
-  note(SavePng(picture, png), png);
+  note(SavePng(picture, png, kPrintPngWidth), png);
   return result;
 }
 

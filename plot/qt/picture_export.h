@@ -24,8 +24,13 @@ struct RecordedPicture {
 bool SaveWmf(const RecordedPicture& picture, const std::string& path);
 // A vector picture in the recording's own coordinates.
 bool SaveSvg(const RecordedPicture& picture, const std::string& path);
-// An image at the screen size (the recording scaled down by its factor), antialiased.
-bool SavePng(const RecordedPicture& picture, const std::string& path);
+// A PNG for print: a journal column at 300 dpi is about this many pixels wide.
+inline constexpr int kPrintPngWidth = 1600;
+
+// An antialiased image at the screen size (the recording scaled down by its factor), or
+// enlarged to at least `minimumWidth` pixels; lines and text are scaled with the picture, so
+// that they keep their weight relative to it.
+bool SavePng(const RecordedPicture& picture, const std::string& path, int minimumWidth = 0);
 // One PDF page holding the picture, scaled to fit.
 bool SavePdf(const RecordedPicture& picture, const std::string& path);
 // Draws the picture on the printer's page, scaled to fit; false when the printer fails.
@@ -38,7 +43,7 @@ struct ExportResult {
   bool ok() const { return failed.empty(); }
 };
 
-// Writes `wmfPath` and, beside it, the same picture as .svg and .png.
+// Writes `wmfPath` and, beside it, the same picture as .svg and a .png of print width.
 ExportResult ExportMetafileSet(const RecordedPicture& picture, const std::string& wmfPath);
 
 }  // namespace zan

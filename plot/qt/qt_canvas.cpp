@@ -1,6 +1,7 @@
 #include "plot/qt/qt_canvas.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QPaintEngine>
 #include <QPolygon>
 #include <QString>
@@ -59,11 +60,16 @@ QtCanvas::QtCanvas(int pixelsPerInch)
     : pixelsPerInch_(pixelsPerInch), qfont_(ToQFont(font_, pixelsPerInch)) {}
 
 void QtCanvas::ApplyState(QPainter& painter) const {
-  QPen pen(ToQColor(pen_.colour), pen_.width, ToQtPenStyle(pen_.style));
+  QPen pen(ToQColor(pen_.colour), std::max(1.0, pen_.width * penScale_), ToQtPenStyle(pen_.style));
   pen.setCosmetic(true);
   painter.setPen(pen);
   painter.setBrush(brush_.style == BrushStyle::kSolid ? QBrush(ToQColor(brush_.colour)) : QBrush(Qt::NoBrush));
   painter.setFont(qfont_);
+}
+
+void QtCanvas::SetPenScale(double scale) {
+  penScale_ = scale;
+  ApplyState(Painter());
 }
 
 void QtCanvas::SetPen(const Pen& pen) {

@@ -1,7 +1,9 @@
 // The Qt back end of the plot canvas: draws with a QPainter on any paint device (a widget's
 // backing image, a PNG image, an SVG generator, a PDF writer or a printer).
-// Pens are cosmetic: a pen of width w is w device pixels wide whatever the painter's scale,
-// so a picture drawn at a multiple of the screen size and scaled down looks as on screen.
+// Pens are cosmetic: a pen of width w is w × pen scale device pixels wide (at least one)
+// whatever else the painter's transformation does. A picture recorded at a multiple of the
+// screen size (pens as wide as that multiple) is replayed with the pen scale of the replay,
+// so that its lines shrink or grow with it and keep their width relative to the picture.
 #pragma once
 
 #include <QFont>
@@ -33,6 +35,8 @@ class QtCanvas : public Canvas {
   bool SupportsXor() const override;
   void DrawXorRectangle(Rect rect) override;
   int PixelsPerInch() const override { return pixelsPerInch_; }
+  // Device pixels per pen width unit (1 on screen; the replay scale of a recorded picture).
+  void SetPenScale(double scale);
 
  protected:
   // For canvases that open their painter on demand.
@@ -46,6 +50,7 @@ class QtCanvas : public Canvas {
 
   QPainter* painter_ = nullptr;
   int pixelsPerInch_;
+  double penScale_ = 1.0;
   Pen pen_;
   Brush brush_;
   Font font_;

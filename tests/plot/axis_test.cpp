@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "plot/recording_canvas.h"
 
 namespace zan {
 namespace {
@@ -161,6 +164,60 @@ TEST(CanvasPlotterTicks, ExponentFollowsTheDecadeAlone) {
   const AxisTicks v = ComputeAxisTicks(1000, 1000.003, VPlotAxisRules());
   EXPECT_EQ(v.exponent, 0);
 }
+
+// Labels drawn by DrawAxis fit the room the axis has: on a short axis with wide labels (tunes
+// above 100, a dense y axis) no two labels overlap and none leaves the axis' extent. A fixed
+// measure (8 × 12 px per character) makes the geometry exact.
+struct AxisRoomCase {
+  const char* name;
+  int position;
+  double lo, hi;
+  int length;  // pixels along the axis
+};
+
+class AxisLabelRoom : public ::testing::TestWithParam<AxisRoomCase> {};
+
+TEST_P(AxisLabelRoom, LabelsNeitherOverlapNorLeaveTheAxis) {
+  const AxisRoomCase& c = GetParam();
+  RecordingCanvas canvas([](const Font&, std::string_view text) {
+    return TextExtent{8 * static_cast<int>(text.size()), 12};
+  });
+  const bool vertical = IsVerticalAxis(c.position);
+  const AxisPlacement at{c.position, 300, 50, 50 + c.length, 50, 50 + c.length};
+  // Vertical axes grow upwards: lo at the bottom (pixel 50 + length).
+  const auto toPixel = [&](double v) {
+    const double f = (v - c.lo) / (c.hi - c.lo);
+    return static_cast<int>(std::lround(vertical ? 50 + c.length - f * c.length : 50 + f * c.length));
+  };
+  const AxisTicks ticks = ComputeAxisTicks(c.lo, c.hi, CanvasPlotterAxisRules(11));
+  ASSERT_TRUE(ticks.valid);
+  DrawAxis(canvas, at, ticks, "", AxisStyle{}, toPixel);
+  std::vector<std::pair<int, int>> spans;  // along the axis
+  for (const DrawOp& op : canvas.Ops()) {
+    const auto* text = std::get_if<draw_ops::Text>(&op);
+    if (text == nullptr) continue;
+    const int along = vertical ? text->topLeft.y : text->topLeft.x;
+    const int size = vertical ? 12 : 8 * static_cast<int>(text->text.size());
+    spans.emplace_back(along, along + size);
+  }
+  ASSERT_GE(spans.size(), 2u) << "an axis keeps at least its two end labels' worth of numbers";
+  std::sort(spans.begin(), spans.end());
+  for (size_t k = 0; k < spans.size(); ++k) {
+    EXPECT_GE(spans[k].first, 50);
+    EXPECT_LE(spans[k].second, 50 + c.length);
+    if (k > 0) {
+      EXPECT_LE(spans[k - 1].second, spans[k].first) << "labels " << k - 1 << " and " << k << " overlap";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, AxisLabelRoom,
+    ::testing::Values(AxisRoomCase{"TunesAbove100", kAxisBottom, 100.0, 101.0, 200},
+                      AxisRoomCase{"WideRangeOnANarrowAxis", kAxisBottom, -7.0, 0.5, 120},
+                      AxisRoomCase{"DenseYAxis", kAxisLeft, -2.5, 2.5, 60},
+                      AxisRoomCase{"RoomForEveryLabel", kAxisBottom, 0.0, 1.0, 800}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zan

@@ -266,13 +266,30 @@ constexpr int kTick = 4;
 constexpr int kLine = 15;
 int TextWidth(int characters) { return static_cast<int>(std::lround(7.8 * characters)); }
 
-TEST(VPlotAxes, MarginIsTickPlusLabelsPlusAxisLabel) {
+// Curves stay inside the plot area: a line leaving it is cut at the frame, one outside it is
+// not drawn, a non-finite point breaks a polyline, and LineTo continues from the world point.
+TEST(VPlotClipping, LinesEndAtTheFrame) {
+  Figure f;
+  f.plot.SetRange({0, 9, 0, 4});  // plot area (10, 10)–(190, 90), 20 pixels per unit
+  f.plot.Line(1, 2, 1, 7);        // leaves through the top at y = 4
+  f.plot.Line(-5, 5, -1, 6);      // wholly outside
+  f.plot.MoveTo(8, 1);
+  f.plot.LineTo(12, 1);  // leaves through the right edge at x = 9
+  const std::vector<WorldPoint> curve{{0, 0}, {2, 8}, {4, NAN}, {5, 1}, {6, 2}};
+  f.plot.Polyline(curve);
+  const test::Primitives p = FromOps(f.canvas.Ops());
+  // (1,2)→(1,4); (8,1)→(9,1); (0,0)→(1,4) up to the top edge; (5,1)→(6,2) after the break.
+  EXPECT_EQ(p.segments, Sorted({MakeSegment({30, 50}, {30, 10}), MakeSegment({170, 70}, {190, 70}),
+                                MakeSegment({10, 90}, {30, 10}), MakeSegment({110, 70}, {130, 50})}));
+}
+
+TEST(VPlotAxes, MarginIsTickPlusLabelsPlusGapPlusAxisLabel) {
   Figure f;
   f.plot.SetRange({0, 3000, 0, 6e-4});
-  // Bottom axis: labels one line tall.
-  EXPECT_EQ(f.plot.MeasureAxis(kAxisBottom, "s [m]"), kTick + kLine + kLine);
+  // Bottom axis: labels one line tall, a tick's length of gap, the axis label.
+  EXPECT_EQ(f.plot.MeasureAxis(kAxisBottom, "s [m]"), kTick + kLine + kTick + kLine);
   // Left axis over 0 … 6e-4: labels "0.0" … "0.5" are three characters wide.
-  EXPECT_EQ(f.plot.MeasureAxis(kAxisLeft, "beta"), kTick + TextWidth(3) + kLine);
+  EXPECT_EQ(f.plot.MeasureAxis(kAxisLeft, "beta"), kTick + TextWidth(3) + kTick + kLine);
   // A vertical axis over 0 … 3000 ("3000" is the widest label).
   f.plot.SetRange({0, 1, 0, 3000});
   EXPECT_EQ(f.plot.MeasureAxis(kAxisRight, ""), kTick + TextWidth(4) + kLine);
@@ -290,9 +307,11 @@ TEST(VPlotAxes, BottomAxisTicksAndLabels) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(p.segments, expected);
   ASSERT_EQ(p.texts.size(), 8u);
-  // "1.5" is centred on pixel 100 just below the tick; the axis label below the tick labels.
+  // "1.5" is centred on pixel 100 just below the tick; the axis label below the tick labels
+  // and a tick's length of gap; "0.0" is moved right to start inside the picture.
   EXPECT_EQ(p.texts[3], (test::TextItem{{100 - TextWidth(3) / 2, 94}, "1.5", 0}));
-  EXPECT_EQ(p.texts[7], (test::TextItem{{100 - TextWidth(1) / 2, 94 + kLine}, "x", 0}));
+  EXPECT_EQ(p.texts[7], (test::TextItem{{100 - TextWidth(1) / 2, 94 + kLine + kTick}, "x", 0}));
+  EXPECT_EQ(p.texts[0].topLeft.x, 0);
 }
 
 TEST(VPlotAxes, ExponentMarkReplacesTheLastTick) {
@@ -303,13 +322,15 @@ TEST(VPlotAxes, ExponentMarkReplacesTheLastTick) {
   const auto p = FromOps(f.canvas.Ops());
   std::vector<std::string> texts;
   for (const auto& t : p.texts) texts.push_back(t.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "xE-3", "y"}));
+  // Ticks 13.3 pixels apart cannot carry labels 15 pixels tall: every second one is labelled.
+  EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "0.2", "0.4", "xE-3", "y"}));
   // The mark sits where the dropped tick at 6e-4 (the top, pixel row 10) would be, right-aligned
-  // against the tick like the labels.
-  EXPECT_EQ(p.texts[6].topLeft, (Point{10 - kTick - TextWidth(4), 10 - kLine / 2}));
-  // The vertical axis label reads upwards: turned 90°, its box ends at the label column.
-  EXPECT_EQ(p.texts[7].angleTenths, 900);
-  EXPECT_EQ(p.texts[7].topLeft, (Point{10 - kTick - TextWidth(3) - kLine, 50 + TextWidth(1) / 2}));
+  // against the tick like the labels, moved down to start at the top of the axis.
+  EXPECT_EQ(p.texts[3].topLeft, (Point{10 - kTick - TextWidth(4), 10}));
+  // The vertical axis label reads upwards: turned 90°, its box ends a tick's length before the
+  // label column.
+  EXPECT_EQ(p.texts[4].angleTenths, 900);
+  EXPECT_EQ(p.texts[4].topLeft, (Point{10 - kTick - TextWidth(3) - kTick - kLine, 50 + TextWidth(1) / 2}));
   // The axis line and tick marks for 0.0 … 0.5 only.
   EXPECT_EQ(p.segments.size(), 1u + 6u);
 }
@@ -321,13 +342,13 @@ TEST(VPlotSetupAxes, MarginsFromAxesAndPlainOppositeSides) {
   setup.yLabel = "beta [m]";
   setup.range = {0, 3000, 0, 3};
   f.plot.SetupAxes(setup);
-  EXPECT_EQ(f.plot.GetMargins(), (Margins{kTick + TextWidth(3) + kLine, 10, 10, kTick + kLine + kLine}));
+  EXPECT_EQ(f.plot.GetMargins(), (Margins{kTick + TextWidth(3) + kTick + kLine, 10, 10, kTick + kLine + kTick + kLine}));
   EXPECT_EQ(f.plot.Range(), setup.range);
 
   setup.xAxis = kAxisTop;
   setup.yAxis = kAxisRight;
   f.plot.SetupAxes(setup);
-  EXPECT_EQ(f.plot.GetMargins(), (Margins{10, kTick + TextWidth(3) + kLine, kTick + kLine + kLine, 10}));
+  EXPECT_EQ(f.plot.GetMargins(), (Margins{10, kTick + TextWidth(3) + kTick + kLine, kTick + kLine + kTick + kLine, 10}));
 
   setup.xAxis = kAxisNone;
   setup.yAxis = kAxisNone;

@@ -160,7 +160,14 @@ TEST(QtBackEnds, ScreenCanvasPaintsWhatWasRecorded) {
   for (int x = topLeft.x + 1; x < bottomRight.x; x += 7) {
     EXPECT_EQ(image.pixelColor(x, topLeft.y), QColor(Qt::black)) << x;
   }
+  // The blue curve, the next polyline, starts on the left edge: its pen covers the frame there.
+  const auto curve = std::find_if(frame + 1, recording.Ops().end(), [](const DrawOp& op) {
+    return std::holds_alternative<draw_ops::Polyline>(op);
+  });
+  ASSERT_NE(curve, recording.Ops().end());
+  const int curveStart = std::get<draw_ops::Polyline>(*curve).points.front().y;
   for (int y = topLeft.y + 1; y < bottomRight.y; y += 7) {
+    if (std::abs(y - curveStart) <= 2) continue;
     EXPECT_EQ(image.pixelColor(topLeft.x, y), QColor(Qt::black)) << y;
   }
   // Filled shapes show their fill colour at their centres: the yellow triangle, the silver
@@ -238,7 +245,7 @@ TEST(QtBackEnds, VectorDevicesDoNotClaimXor) {
   EXPECT_TRUE(SaveSvg({withBand, test::kSampleWidth, test::kSampleHeight, 1}, (dir / "band.svg").string()));
 }
 
-TEST(QtBackEnds, MetafileSetWritesWmfSvgAndScreenSizedPng) {
+TEST(QtBackEnds, MetafileSetWritesWmfSvgAndPrintSizedPng) {
   // The sample drawn at 3 times its size, as a metafile export does.
   RecordingCanvas recording(QtTextMeasure());
   VPlot plot(recording);
@@ -253,7 +260,8 @@ TEST(QtBackEnds, MetafileSetWritesWmfSvgAndScreenSizedPng) {
   EXPECT_EQ(result.written, (std::vector<std::string>{wmf, (dir / "ring_dynap_xy.svg").string(),
                                                       (dir / "ring_dynap_xy.png").string()}));
   const QImage png((dir / "ring_dynap_xy.png").c_str());
-  EXPECT_EQ(png.size(), QSize(test::kSampleWidth, test::kSampleHeight));
+  // Print width, the aspect of the screen picture.
+  EXPECT_EQ(png.size(), QSize(1600, 1600 * test::kSampleHeight / test::kSampleWidth));
   const std::string bytes = ReadFile(wmf);
   const auto decoded = test::DecodeWmf(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   EXPECT_EQ(decoded.error, "");
@@ -264,6 +272,32 @@ TEST(QtBackEnds, MetafileSetWritesWmfSvgAndScreenSizedPng) {
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(failed.failed.size(), 3u);
   EXPECT_TRUE(failed.written.empty());
+}
+
+// A picture recorded at 8 times the screen size draws its lines 8 units wide; its PNG at print
+// width must show them at the weight of a screen line scaled to print (2 px at 1600 px for an
+// 800 px screen picture), not 8 device pixels thick.
+TEST(QtBackEnds, PngKeepsTheLineWeightOfTheScreenPicture) {
+  constexpr int kFactor = 8;
+  RecordingCanvas recording(QtTextMeasure());
+  recording.SetPen(Pen{colours::kBlack, PenStyle::kSolid, kFactor});
+  recording.DrawLine({0, 200 * kFactor}, {800 * kFactor, 200 * kFactor});
+  const auto path = TestDir("weight") / "line.png";
+  ASSERT_TRUE(SavePng({recording, 800 * kFactor, 400 * kFactor, kFactor}, path.string(), kPrintPngWidth));
+  const QImage png(QString::fromStdString(path.string()));
+  ASSERT_EQ(png.size(), QSize(1600, 800));
+  int dark = 0;
+  for (int y = 0; y < png.height(); ++y) dark += qGray(png.pixel(800, y)) < 160 ? 1 : 0;
+  EXPECT_GE(dark, 1);
+  EXPECT_LE(dark, 3);  // 2 px, one more for antialiasing across a pixel edge
+  // At its screen size the same line is a screen line, one pixel wide.
+  ASSERT_TRUE(SavePng({recording, 800 * kFactor, 400 * kFactor, kFactor}, path.string()));
+  const QImage screen(QString::fromStdString(path.string()));
+  ASSERT_EQ(screen.size(), QSize(800, 400));
+  int screenDark = 0;
+  for (int y = 0; y < screen.height(); ++y) screenDark += qGray(screen.pixel(400, y)) < 160 ? 1 : 0;
+  EXPECT_GE(screenDark, 1);
+  EXPECT_LE(screenDark, 2);  // one pixel, perhaps shared by two rows under antialiasing
 }
 
 TEST(QtBackEnds, PdfPageHoldsThePicture) {

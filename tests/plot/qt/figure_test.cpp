@@ -219,7 +219,8 @@ TEST_F(FigureTest, MetafileExportAtAScaleFactor) {
   for (const char* ext : {".wmf", ".svg", ".png"}) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(name).replace_extension(ext))) << ext;
   }
-  EXPECT_EQ(QImage(QString::fromStdString((dir / "demo_tuneplot.png").string())).size(), QSize(400, 300));
+  // The PNG at print width.
+  EXPECT_EQ(QImage(QString::fromStdString((dir / "demo_tuneplot.png").string())).size(), QSize(1600, 1200));
 
   // Back on the screen at factor 1.
   EXPECT_FALSE(figure->ExportingMetafile());
