@@ -11,6 +11,7 @@
 #include "plot/axis.h"
 #include "plot/canvas_plotter.h"
 #include "plot/clip.h"
+#include "plot/curve_decimation.h"
 #include "plot/colour.h"
 #include "plot/optics_plot_strip.h"
 
@@ -72,24 +73,27 @@ class CurveDrawer {
   CurveDrawer(Canvas& canvas, const WorldMapping& map, const WorldRange& box, int factor)
       : canvas_(canvas), map_(map), box_(box), factor_(factor) {}
 
+  // A whole ring has many points per pixel column: they are thinned to the few that draw the
+  // same line (DecimateToPixelColumns), so a redraw costs the width of the plot, not the ring.
   void Draw(std::span<const SamplePoint> points, const std::function<double(const SamplePoint&)>& value,
             Rgb colour) {
-    std::vector<WorldPoint> world;
-    world.reserve(points.size());
-    for (const SamplePoint& p : points) world.push_back({p.s, value(p)});
+    world_.clear();
+    world_.reserve(points.size());
+    for (const SamplePoint& p : points) world_.push_back({p.s, value(p)});
     canvas_.SetPen(Pen{colour, PenStyle::kSolid, factor_});
-    for (const std::vector<WorldPoint>& run : ClipPolyline(world, box_)) {
-      std::vector<Point> pixels;
-      pixels.reserve(run.size());
-      for (const WorldPoint& w : run) {
-        const Point q{map_.ToPixelX(w.x), map_.ToPixelY(w.y)};
-        if (pixels.empty() || q != pixels.back()) pixels.push_back(q);
-      }
-      if (pixels.size() >= 2) canvas_.DrawPolyline(pixels);
+    for (const std::vector<WorldPoint>& run : ClipPolyline(world_, box_)) {
+      pixels_.clear();
+      pixels_.reserve(run.size());
+      for (const WorldPoint& w : run) pixels_.push_back(Point{map_.ToPixelX(w.x), map_.ToPixelY(w.y)});
+      DecimateToPixelColumns(pixels_, drawn_);
+      if (drawn_.size() >= 2) canvas_.DrawPolyline(drawn_);
     }
   }
 
  private:
+  std::vector<WorldPoint> world_;
+  std::vector<Point> pixels_;
+  std::vector<Point> drawn_;
   Canvas& canvas_;
   const WorldMapping& map_;
   WorldRange box_;
@@ -132,42 +136,6 @@ std::optional<double> PositionS(const OpticsTable& table, int position) {
   return std::isfinite(s) ? std::optional<double>(s) : std::nullopt;
 }
 
-void DrawStrip(Canvas& canvas, const OpticsPlotGeometry& g, const std::vector<StripItem>& items) {
-  const int unit = g.stripUnit;
-  auto box = [&](int x0, int x1, int height) {
-    const int top = g.stripMiddle - height * unit / 2;
-    const std::array<Point, 4> corners{Point{x0, top}, Point{x1, top}, Point{x1, top + height * unit},
-                                       Point{x0, top + height * unit}};
-    canvas.DrawPolygon(corners);
-  };
-  // Boxes first, so that the thin symbols of elements without length stay visible on them.
-  for (const bool thin : {false, true}) {
-    for (const StripItem& item : items) {
-      if ((item.shape != StripShape::kBox) != thin) continue;
-      canvas.SetPen(Pen{item.colour, PenStyle::kSolid, unit});
-      canvas.SetBrush(Brush{item.colour, BrushStyle::kSolid});
-      const int x0 = g.curves.ToPixelX(item.sFrom);
-      const int x1 = g.curves.ToPixelX(item.sTo);
-      const int halfWidth = kStripCorrectorWidth * unit / 2;
-      switch (item.shape) {
-        case StripShape::kBox:
-          box(x0, x1, kStripBoxHeight);
-          break;
-        case StripShape::kHCorrector:
-          box(x0 - halfWidth, x0 + halfWidth, kStripHCorrectorHeight);
-          break;
-        case StripShape::kVCorrector:
-          box(x0 - halfWidth, x0 + halfWidth, kStripVCorrectorHeight);
-          break;
-        case StripShape::kLine: {
-          const int half = kStripLineHeight * unit / 2;
-          canvas.DrawLine({x0, g.stripMiddle - half}, {x0, g.stripMiddle + half});
-          break;
-        }
-      }
-    }
-  }
-}
 
 // Margins that leave room for the axes and their labels, and the tick counts asked of them.
 struct Layout {
@@ -223,6 +191,42 @@ void DrawLegend(Canvas& canvas, const OpticsPlotGeometry& g, int factor, int lin
 
 }  // namespace
 
+void DrawMagnetStrip(Canvas& canvas, const OpticsPlotGeometry& g, const std::vector<StripItem>& items) {
+  const int unit = g.stripUnit;
+  auto box = [&](int x0, int x1, int height) {
+    const int top = g.stripMiddle - height * unit / 2;
+    const std::array<Point, 4> corners{Point{x0, top}, Point{x1, top}, Point{x1, top + height * unit},
+                                       Point{x0, top + height * unit}};
+    canvas.DrawPolygon(corners);
+  };
+  for (const bool thin : {false, true}) {
+    for (const StripItem& item : items) {
+      if ((item.shape != StripShape::kBox) != thin) continue;
+      canvas.SetPen(Pen{item.colour, PenStyle::kSolid, unit});
+      canvas.SetBrush(Brush{item.colour, BrushStyle::kSolid});
+      const int x0 = g.curves.ToPixelX(item.sFrom);
+      const int x1 = g.curves.ToPixelX(item.sTo);
+      const int halfWidth = kStripCorrectorWidth * unit / 2;
+      switch (item.shape) {
+        case StripShape::kBox:
+          box(x0, x1, kStripBoxHeight);
+          break;
+        case StripShape::kHCorrector:
+          box(x0 - halfWidth, x0 + halfWidth, kStripHCorrectorHeight);
+          break;
+        case StripShape::kVCorrector:
+          box(x0 - halfWidth, x0 + halfWidth, kStripVCorrectorHeight);
+          break;
+        case StripShape::kLine: {
+          const int half = kStripLineHeight * unit / 2;
+          canvas.DrawLine({x0, g.stripMiddle - half}, {x0, g.stripMiddle + half});
+          break;
+        }
+      }
+    }
+  }
+}
+
 int OpticsPlotGeometry::RightAxisPixelY(double value) const {
   return curves.ToPixelY((value - rightLo) / (rightHi - rightLo) * betaTop);
 }
@@ -273,7 +277,12 @@ OpticsPlotGeometry DrawOpticsPlot(Canvas& canvas, const OpticsPlotFrame& frame, 
   vertical(PositionS(content.table, view.startPosition), Pen{colours::kYellow, PenStyle::kSolid, f});
   vertical(PositionS(content.table, view.selectedPosition), Pen{colours::kBlack, PenStyle::kDash, f});
 
-  DrawStrip(canvas, g, MagnetStripItems(content.model, view.sMin, view.sMax));
+  const std::vector<StripItem> items = MagnetStripItems(content.model, view.sMin, view.sMax);
+  if (content.drawStrip) {
+    content.drawStrip(g, items);
+  } else {
+    DrawMagnetStrip(canvas, g, items);
+  }
 
   // Frame around curves and strip, the line between them, and the axes.
   canvas.SetPen(Pen{colours::kBlack, PenStyle::kSolid, f});

@@ -4,7 +4,9 @@
 // lines, and the magnet strip between the curves and the s axis.
 #pragma once
 
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "core/model/lattice_model.h"
 #include "optics/output/fine_sampling.h"
@@ -12,6 +14,7 @@
 #include "plot/canvas.h"
 #include "plot/mapping.h"
 #include "plot/optics_plot_curves.h"
+#include "plot/optics_plot_strip.h"
 
 namespace zan {
 
@@ -38,13 +41,21 @@ struct OpticsPlotFrame {
   bool positionAxis = true;  // the s axis under the magnet strip
 };
 
+struct OpticsPlotGeometry;
+
+// Draws the magnet strip's symbols in the strip band (a window may draw them from an image
+// it keeps per zoom instead of one symbol at a time).
+using StripDrawer = std::function<void(const OpticsPlotGeometry& geometry, const std::vector<StripItem>& items)>;
+
 // The data drawn: the lattice (for the strip), the optics table (for the positions of the
 // lines), the sampled columns in drawing order, and the reference curves (may be empty).
+// The strip is drawn by `drawStrip` when given, else symbol by symbol onto the canvas.
 struct OpticsPlotContent {
   const LatticeModel& model;
   const OpticsTable& table;
   std::span<const ColumnCurves> curves;
   std::span<const SamplePoint> reference;
+  StripDrawer drawStrip = {};
 };
 
 // Where things went, in canvas pixels: for mouse handling in the window and for tests.
@@ -61,6 +72,10 @@ struct OpticsPlotGeometry {
   // The pixel row of a value on the right axis.
   int RightAxisPixelY(double value) const;
 };
+
+// The strip's symbols drawn one by one onto `canvas`, in the geometry of a drawn plot: boxes
+// first, so that the thin symbols of elements without length stay visible on them.
+void DrawMagnetStrip(Canvas& canvas, const OpticsPlotGeometry& geometry, const std::vector<StripItem>& items);
 
 // Axis labels of the plot.
 inline constexpr const char* kBetaAxisLabel = "Betafunctions [m]";

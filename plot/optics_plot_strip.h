@@ -29,6 +29,7 @@ struct StripItem {
   double sFrom = 0.0;  // extent along s [m], clipped to the view; sFrom == sTo for the
   double sTo = 0.0;    // symbols of elements without length
   Rgb colour;
+  friend bool operator==(const StripItem&, const StripItem&) = default;
 };
 
 // The display colour of an element kind (grey for a kind out of range).

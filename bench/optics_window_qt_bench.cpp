@@ -1,0 +1,87 @@
+// A knob step on the ring of 10,000 positions as the optics window shows it: the strength
+// changes, OpticsRun, the sampling of the visible range, the automatic scales and the plot
+// painted with Qt into the window's image (offscreen platform), the magnet strip from the
+// image the window keeps per zoom. A held key steps 30 times a second: the goal is below
+// 30 ms per step in full view. Arg strip=0 paints the strip symbol by symbol, for comparison.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <vector>
+
+#include "bench/bench_lattices.h"
+#include "optics/solution/optics_run.h"
+#include "optics/view/optics_view.h"
+#include "plot/optics_plot.h"
+#include "plot/qt/qt_canvas.h"
+#include "plot/qt/strip_image_cache.h"
+
+namespace zan {
+namespace {
+
+// The optics window's plot on a 1600 × 1000 screen.
+constexpr int kPlotWidth = 1200;
+constexpr int kPlotHeight = 600;
+
+void BM_KnobStepAndQtRedraw(benchmark::State& state) {
+  LatticeModel model = TenThousandPositionRing();
+  if (model.LatticeCount() != kMaxLatticeEntries) state.SkipWithError("ring did not expand");
+  OpticsSession session;
+  AllocateOpticsTable(session.table, model);
+  SelectStart(session.options, model, kStartPeriodic);
+  OpticsRun(session, model, 0);
+  OpticsView view = FullOpticsView(LatticeLength(model));
+  for (int z = 0; z < state.range(0); ++z) ApplyViewButton(view, ViewButton::kZoomIn);
+  const bool cachedStrip = state.range(1) != 0;
+  Element& qf = model.latticeElements[static_cast<size_t>(ElementIndex(model.latticeElements, "QF"))];
+  const double k0 = qf.quad.k;
+  CurveSampler sampler;
+  StripImageCache strip;
+  int step = 0;
+  for (auto _ : state) {
+    qf.quad.k = k0 * (1.0 + 1e-4 * (++step % 10));  // the knob moves
+    OpticsRun(session, model, session.startPosition);
+    const std::vector<ColumnCurves> curves =
+        sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
+    OpticsPlotView plot;
+    plot.sMin = view.Min();
+    plot.sMax = view.Max();
+    plot.scales = AutoPlotScales(session.table, curves);
+    plot.selectedPosition = model.LatticeCount();
+    QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QtCanvas canvas(painter);
+    OpticsPlotContent content{model, session.table, curves, {}};
+    if (cachedStrip) content.drawStrip = [&](const OpticsPlotGeometry& g, const std::vector<StripItem>& items) {
+      strip.Draw(painter, g, items);
+    };
+    DrawOpticsPlot(canvas, OpticsPlotFrame{kPlotWidth, kPlotHeight, 1, false, true}, plot, content);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  if (!session.table.summaries[0].solved) state.SkipWithError("no periodic solution");
+  state.counters["stripRenders"] = strip.Renders();
+}
+// Zoom 0: the whole ring (2,110 m) in view; zoom 10: 2.8 % of it (60 m).
+BENCHMARK(BM_KnobStepAndQtRedraw)
+    ->Args({0, 1})
+    ->Args({10, 1})
+    ->Args({0, 0})
+    ->ArgNames({"zoom", "strip"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zan
+
+int main(int argc, char** argv) {
+  // Fonts need a GUI application; no screen is used.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
