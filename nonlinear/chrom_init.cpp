@@ -302,6 +302,7 @@ void ChromInit(ChromModel& chrom, LatticeModel& model, const ChromOptions& optio
   ComputeCoefficientTables(chrom);
   SetPeriods(chrom, model.glob.periods);
   if (options.inccr2) FitChromaticity(chrom, model);
+  log.Log(0, "sextupole matrix calculation finished.");
 }
 
 }  // namespace zan

@@ -83,8 +83,10 @@ void TFigure::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   const QSize areaSize(std::max(1, width() - 2 * kInset), std::max(1, height() - 2 * kInset));
   area_->setGeometry(kInset, kInset, areaSize.width(), areaSize.height());
-  if (screen_.Image().size() != areaSize) screen_.Resize(areaSize);
+  const bool cleared = screen_.Image().size() != areaSize;
+  if (cleared) screen_.Resize(areaSize);
   plot_.SetSize(areaSize.width() * plot_.ResolutionFactor(), areaSize.height() * plot_.ResolutionFactor());
+  if (cleared) emit AreaCleared();
 }
 
 void TFigure::FixHorizontalMargins(int left, int right) {

@@ -83,6 +83,10 @@ class TFigure : public QFrame {
   QImage Picture();
   void CopyToClipboard();
 
+ signals:
+  // The drawing area changed size and is blank: the window draws its picture again.
+  void AreaCleared();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -22,6 +22,7 @@
 #include "studies/lgb/lgb_table.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/numeric_edit.h"
+#include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 #include "ui/editors/upper_case.h"
 
@@ -103,8 +104,8 @@ void TLGBEdit::BuildControls() {
   for (size_t i = 0; i < rowLabels_.size(); ++i) {
     const int r = static_cast<int>(i) + 1;
     rowLabels_[i] = new QLabel(this);
-    hom_[i] = new QLabel(this);
-    res_[i] = new QLabel(this);
+    hom_[i] = new NumericLabel(this);
+    res_[i] = new NumericLabel(this);
     hom_[i]->setObjectName(QStringLiteral("hom%1").arg(i));
     res_[i]->setObjectName(QStringLiteral("res%1").arg(i));
     hom_[i]->setAlignment(Qt::AlignRight);
@@ -144,6 +145,8 @@ void TLGBEdit::BuildControls() {
   figure_ = new TFigure(workspace_.log, this);
   figure_->setObjectName(QStringLiteral("figure"));
   figure_->setMinimumSize(560, 420);
+  // The layout sizes the figure after this window's own resize: draw again once it has.
+  connect(figure_, &TFigure::AreaCleared, this, &TLGBEdit::Redraw);
   butsho_ = Button(this, "butsho", kViewCaptions[1]);
   auto* right = new QVBoxLayout;
   right->addWidget(figure_, 1);
@@ -241,8 +244,8 @@ void TLGBEdit::ResetToReference() {
   const std::array<double, 6> values = {h.i5 * 1e6, h.emittance * 1e12, h.focusBeta,
                                         half ? h.focusValue * 1e3 : h.focusValue, h.u0, h.sigmaE * 1e3};
   const std::array<int, 6> decimals = {3, 2, 4, 3, 1, 4};
-  for (size_t i = 0; i < values.size(); ++i) hom_[i]->setText(ToQt(FormatFixed(values[i], 8, decimals[i])));
-  for (QLabel* r : res_) r->clear();
+  for (size_t i = 0; i < values.size(); ++i) hom_[i]->SetValue(values[i], FormatFixed(values[i], 8, decimals[i]));
+  for (NumericLabel* r : res_) r->SetPlaceholder(QString());
   butcre_->setEnabled(false);
   butovr_->setEnabled(false);
   Redraw();
@@ -254,7 +257,7 @@ void TLGBEdit::ShowResults() {
   const std::array<double, 6> values = {p.i5 * 1e6, p.emittance * 1e12, study_.focusBeta,
                                         half ? p.start.d0 * 1e3 : study_.focusValue, p.u0, p.sigmaE * 1e3};
   const std::array<int, 6> decimals = {3, 2, 4, 3, 1, 4};
-  for (size_t i = 0; i < values.size(); ++i) res_[i]->setText(ToQt(FormatFixed(values[i], 8, decimals[i])));
+  for (size_t i = 0; i < values.size(); ++i) res_[i]->SetValue(values[i], FormatFixed(values[i], 8, decimals[i]));
   Redraw();
 }
 

@@ -23,6 +23,7 @@ namespace zan {
 
 class MessageBoxes;
 class NumericEdit;
+class NumericLabel;
 class TFigure;
 
 class TLGBEdit : public QWidget {
@@ -101,8 +102,8 @@ class TLGBEdit : public QWidget {
   QLabel* labopstat_ = nullptr;
   QLabel* labprogress_ = nullptr;
   std::array<QLabel*, 6> rowLabels_{};
-  std::array<QLabel*, 6> hom_{};
-  std::array<QLabel*, 6> res_{};
+  std::array<NumericLabel*, 6> hom_{};
+  std::array<NumericLabel*, 6> res_{};
   TFigure* figure_ = nullptr;
 };
 

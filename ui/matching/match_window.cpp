@@ -16,6 +16,7 @@
 #include "core/text/format.h"
 #include "ui/matching/match_scan_dialog.h"
 #include "ui/matching/match_scan_view.h"
+#include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 
 namespace zan {
@@ -154,7 +155,7 @@ void TMatch::BuildTargets(QGridLayout* grid) {
     QLineEdit* e = new QLineEdit();
     e->setObjectName("ed_" + n);
     e->setFixedWidth(90);
-    QLabel* l = new QLabel();
+    auto* l = new NumericLabel();
     l->setObjectName("lab_" + n);
     l->setMinimumWidth(80);
     grid->addWidget(c, i, 0);
@@ -336,7 +337,7 @@ void TMatch::UpdateGo() {
 }
 
 void TMatch::ShowValues(const MatchValues& values, int precision, int decimals) {
-  for (size_t i = 0; i < values.size(); ++i) lab_[i]->setText(ToQt(FormatFixed(values[i], precision, decimals)));
+  for (size_t i = 0; i < values.size(); ++i) lab_[i]->SetValue(values[i], FormatFixed(values[i], precision, decimals));
 }
 
 MatchSettings TMatch::CollectSettings() {

@@ -30,6 +30,8 @@ class QGridLayout;
 
 namespace zan {
 
+class NumericLabel;
+
 class MatchScanView;
 
 // The window that opens the matching (the optics window): after a run it recomputes its optics
@@ -102,7 +104,7 @@ class TMatch : public QDialog {
   QLabel* midS_;
   std::array<QCheckBox*, kMatchTargetCount> csel_{};
   std::array<QLineEdit*, kMatchTargetCount> ed_{};
-  std::array<QLabel*, kMatchTargetCount> lab_{};
+  std::array<NumericLabel*, kMatchTargetCount> lab_{};
   MatchValues targets_{};
   QCheckBox* bends_;
   QWidget* knobPanel_;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/text/format.h"
+#include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 
 namespace zan {
@@ -24,15 +25,21 @@ TtuneMatrix::TtuneMatrix(OpticsSession& session, Workspace& workspace, TuneMatri
   exponent_->setObjectName(QStringLiteral("edexp"));
   grid->addWidget(exponent_, 0, 1);
   auto label = [&](const char* name, int row, int column) {
-    auto* l = new QLabel(this);
+    auto* l = new NumericLabel([](double v) { return FormatFixed(v, 10, 6); }, this);
     l->setObjectName(QString::fromLatin1(name));
     grid->addWidget(l, row, column);
     return l;
   };
   grid->addWidget(new QLabel(QStringLiteral("dk/k F"), this), 1, 1);
   grid->addWidget(new QLabel(QStringLiteral("dk/k D"), this), 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Qx"), this), 2, 0);
-  grid->addWidget(new QLabel(QStringLiteral("Qy"), this), 3, 0);
+  // The inverse matrix: each row holds the strength changes per unit change of one tune.
+  auto rowCaption = [&](const char* name, const char* caption, int row) {
+    auto* l = new QLabel(QString::fromUtf8(caption), this);
+    l->setObjectName(QString::fromLatin1(name));
+    grid->addWidget(l, row, 0);
+  };
+  rowCaption("labperqx", "per dQx", 2);
+  rowCaption("labperqy", "per dQy", 3);
   inverse_ = {label("labm00", 2, 1), label("labm01", 3, 1), label("labm10", 2, 2), label("labm11", 3, 2)};
   grid->addWidget(new QLabel(QStringLiteral("dk/k F"), this), 4, 0);
   dkF_ = label("labdkf", 4, 1);
@@ -77,7 +84,11 @@ void TtuneMatrix::Measure() {
   const TuneMatrixResult& r = matrix_.Measure(session_, workspace_.lattice, std::pow(10.0, *exponent));
   const std::array<double, 4> values{r.inverse[0][0], r.inverse[0][1], r.inverse[1][0], r.inverse[1][1]};
   for (size_t i = 0; i < values.size(); ++i) {
-    inverse_[i]->setText(r.valid ? ToQt(FormatFixed(values[i], 10, 6)) : QStringLiteral("-"));
+    if (r.valid) {
+      inverse_[i]->SetValue(values[i]);
+    } else {
+      inverse_[i]->SetPlaceholder(QStringLiteral("-"));
+    }
   }
   set_->setEnabled(r.valid);
   reset_->setEnabled(false);
@@ -95,8 +106,8 @@ void TtuneMatrix::Set() {
   const double qx0 = matrix_.Result().qx0;
   const double qy0 = matrix_.Result().qy0;
   const TuneResponseMatrix& inv = matrix_.Result().inverse;
-  dkF_->setText(ToQt(FormatFixed((*qx - qx0) * inv[0][0] + (*qy - qy0) * inv[0][1], 10, 6)));
-  dkD_->setText(ToQt(FormatFixed((*qx - qx0) * inv[1][0] + (*qy - qy0) * inv[1][1], 10, 6)));
+  dkF_->SetValue((*qx - qx0) * inv[0][0] + (*qy - qy0) * inv[0][1]);
+  dkD_->SetValue((*qx - qx0) * inv[1][0] + (*qy - qy0) * inv[1][1]);
   const bool set = matrix_.Set(session_, workspace_.lattice, *qx, *qy, workspace_.log);
   reset_->setEnabled(set);
   if (!set) ShowTunes();

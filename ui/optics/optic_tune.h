@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace zan {
 
+class NumericLabel;
+
 class TtuneMatrix : public QDialog {
   Q_OBJECT
 
@@ -39,9 +41,9 @@ class TtuneMatrix : public QDialog {
   MessageBoxes& boxes_;
   std::function<void()> changed_;
   QLineEdit* exponent_ = nullptr;
-  QLabel* dkF_ = nullptr;
-  QLabel* dkD_ = nullptr;
-  std::array<QLabel*, 4> inverse_{};
+  NumericLabel* dkF_ = nullptr;
+  NumericLabel* dkD_ = nullptr;
+  std::array<NumericLabel*, 4> inverse_{};
   QLineEdit* qx_ = nullptr;
   QLineEdit* qy_ = nullptr;
   QPushButton* set_ = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/common/numeric_edit.h"
 #include "ui/optics/optic_start.h"
 #include "ui/orbit/orbit_shapes.h"
+#include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 
 namespace zan {
@@ -251,7 +252,9 @@ void TOrbit::BuildControls() {
     statisticsTitles_[static_cast<size_t>(p)] = Label(statPanel, p == 0 ? "labstatx" : "labstaty", QString());
     statGrid->addWidget(statisticsTitles_[static_cast<size_t>(p)], p + 1, 0);
     for (int k = 0; k < 3; ++k) {
-      statistics_[static_cast<size_t>(3 * p + k)] = Label(statPanel, statNames[3 * p + k], QString());
+      auto* value = new NumericLabel([](double v) { return FormatFixed(v, 10, 3); }, statPanel);
+      value->setObjectName(QString::fromLatin1(statNames[3 * p + k]));
+      statistics_[static_cast<size_t>(3 * p + k)] = value;
       statGrid->addWidget(statistics_[static_cast<size_t>(3 * p + k)], p + 1, k + 1);
     }
   }
@@ -406,7 +409,7 @@ void TOrbit::ShowStatistics() {
     const PlaneStatistics& v = s.plane[static_cast<size_t>(p)];
     const double values[3] = {v.mean, v.rms, v.max};
     for (int k = 0; k < 3; ++k) {
-      statistics_[static_cast<size_t>(3 * p + k)]->setText(ToQt(FormatFixed(1000.0 * values[k], 10, 3)));
+      statistics_[static_cast<size_t>(3 * p + k)]->SetValue(1000.0 * values[k]);
     }
   }
 }

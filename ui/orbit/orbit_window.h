@@ -30,6 +30,7 @@ namespace zan {
 
 class KnobRow;
 class NumericEdit;
+class NumericLabel;
 class OrbitShape;
 class TFigure;
 
@@ -124,7 +125,7 @@ class TOrbit : public QWidget, public KnobOwner {
   QPushButton* bpmSet_ = nullptr;
   QPushButton* statisticsButton_ = nullptr;
   std::array<QLabel*, 2> statisticsTitles_{};
-  std::array<QLabel*, 6> statistics_{};
+  std::array<NumericLabel*, 6> statistics_{};
   QPushButton* contentButton_ = nullptr;
   QPushButton* kick_ = nullptr;
   QLineEdit* turns_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/text/format.h"
 #include "nonlinear/chrom_terms.h"
 #include "ui/common/numeric_edit.h"
+#include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 
 namespace zan {
@@ -72,16 +73,16 @@ TCHam::TCHam(MessageBoxes& boxes, int term, QWidget* parent) : QWidget(parent), 
   target_->setSizePolicy(keep);
   target_->setVisible(real);
   row->addWidget(target_);
-  value_ = new QLabel(this);
+  value_ = new NumericLabel([](double v) { return FormatFixed(v, 7, 2); }, this);
   value_->setObjectName(QStringLiteral("LabVal"));
-  value_->setFixedWidth(72);
-  value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  value_->setFixedWidth(value_->fontMetrics().horizontalAdvance(QStringLiteral("-0000000.00")) + 4);
   row->addWidget(value_);
   bar_ = new TermBar(Chromatic(term) ? kOrange : kGreen, this);
   row->addWidget(bar_, 1);
   weightEdit_ = new NumericEdit(boxes, [](double v) { return FormatFixed(v, 3, 1); }, this);
   weightEdit_->setObjectName(QStringLiteral("EdWeight"));
-  weightEdit_->setFixedWidth(36);
+  // Room for a weight of any size in its shortest form ("-1E-9"), so that none is cut.
+  weightEdit_->setFixedWidth(weightEdit_->fontMetrics().horizontalAdvance(QStringLiteral("-1E-9")) + 12);
   row->addWidget(weightEdit_);
   minus_ = new QPushButton(QStringLiteral("-"), this);
   minus_->setObjectName(QStringLiteral("ButMinus"));
@@ -106,7 +107,7 @@ TCHam::TCHam(MessageBoxes& boxes, int term, QWidget* parent) : QWidget(parent), 
 }
 
 void TCHam::Show(double value, double weighted, double largest, double weight) {
-  value_->setText(ToQt(FormatFixed(value, 7, 2)));
+  value_->SetValue(value);
   bar_->SetRatio(largest > 0.0 ? std::abs(weighted) / largest : 0.0);
   weight_ = weight;
   weightEdit_->SetValue(weight);

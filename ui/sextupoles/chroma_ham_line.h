@@ -14,6 +14,7 @@ class QPushButton;
 namespace zan {
 
 class NumericEdit;
+class NumericLabel;
 class TermBar;
 
 class TCHam : public QWidget {
@@ -44,7 +45,7 @@ class TCHam : public QWidget {
   bool active_ = true;
   QLabel* name_ = nullptr;
   NumericEdit* target_ = nullptr;
-  QLabel* value_ = nullptr;
+  NumericLabel* value_ = nullptr;
   TermBar* bar_ = nullptr;
   NumericEdit* weightEdit_ = nullptr;
   QPushButton* minus_ = nullptr;

@@ -23,6 +23,7 @@
 #include "ui/sextupoles/chroma_sex_line.h"
 #include "ui/sextupoles/chroma_vector_plot.h"
 #include "ui/common/numeric_edit.h"
+#include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/strength_file_dialog.h"
 
@@ -128,7 +129,8 @@ void TChroma::BuildControls() {
 
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("Penalty"), header_));
-  penalty_ = Label(header_, "LabPen", "");
+  penalty_ = new NumericLabel([](double v) { return FormatExponent(v, 3, 2); }, header_);
+  penalty_->setObjectName(QStringLiteral("LabPen"));
   penalty_->setMinimumWidth(90);
   row->addWidget(penalty_);
   start_ = Button(header_, "ButMin", "Start");
@@ -239,7 +241,8 @@ void TChroma::BuildControls() {
   constexpr const char* kPathCaptions[3] = {"a1L=", "a2L=", "a3L="};
   for (size_t i = 0; i < 3; ++i) {
     path->addWidget(new QLabel(QString::fromLatin1(kPathCaptions[i]), this));
-    path_[i] = Label(this, kPathNames[i], "");
+    path_[i] = new NumericLabel([](double v) { return FormatExponent(v, 3, 2); }, this);
+    path_[i]->setObjectName(QString::fromLatin1(kPathNames[i]));
     path->addWidget(path_[i]);
   }
   right->addLayout(path);
@@ -456,6 +459,12 @@ void TChroma::StartClick() {
     return;
   }
   if (worker_.joinable()) worker_.join();
+  const std::vector<SextFamily>& families = desk_.Chrom().families;
+  if (std::none_of(families.begin(), families.end(), [](const SextFamily& f) { return !f.locked && !f.off; })) {
+    boxes_.Information(this, QStringLiteral("Every sextupole family is locked or off: there is nothing to optimise. "
+                                            "Unlock at least one family."));
+    return;
+  }
   auto run = std::make_shared<OptimizerRun>();
   run->chrom = desk_.Chrom();
   run->model = workspace_.lattice;
@@ -608,8 +617,11 @@ void TChroma::ShowAll() {
   ShowOctupolePanel();
   const ChromModel& chrom = desk_.Chrom();
   for (size_t i = 0; i < 3; ++i) {
-    path_[i]->setText(chrom.fit.valid ? ToQt(FormatExponent(chrom.periods * chrom.fit.pathLength[i + 1], 3, 2))
-                                      : QString());
+    if (chrom.fit.valid) {
+      path_[i]->SetValue(chrom.periods * chrom.fit.pathLength[i + 1]);
+    } else {
+      path_[i]->SetPlaceholder(QString());
+    }
   }
   vectorPlot_->ShowSelection(selection_, static_cast<int>(workspace_.settings.GetSetting("svect/size")));
   ShowFootprint(desk_.Footprint());
@@ -653,7 +665,7 @@ void TChroma::ShowTermLines(const PenaltyResult& result) {
 }
 
 void TChroma::ShowPenalty(double value, std::uint32_t rgb) {
-  penalty_->setText(ToQt(FormatExponent(value, 3, 2)));
+  penalty_->SetValue(value);
   penalty_->setStyleSheet(QStringLiteral("color: #%1").arg(rgb, 6, 16, QLatin1Char('0')));
 }
 

@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace zan {
 
 class NumericEdit;
+class NumericLabel;
 class TCHam;
 class TCSex;
 class TSVectorPlot;
@@ -118,7 +119,7 @@ class TChroma : public QWidget {
   std::vector<QCheckBox*> chromaBoxes_;
   std::vector<QCheckBox*> octupoleBoxes_;
   NumericEdit* fields_[12] = {};
-  QLabel* penalty_ = nullptr;
+  NumericLabel* penalty_ = nullptr;
   QPushButton* start_ = nullptr;
   QPushButton* select_ = nullptr;
   QPushButton* phase_ = nullptr;
@@ -133,7 +134,7 @@ class TChroma : public QWidget {
   QPushButton* more_ = nullptr;
   QCheckBox* automatic_ = nullptr;
   QPushButton* undo_ = nullptr;
-  std::array<QLabel*, 3> path_{};
+  std::array<NumericLabel*, 3> path_{};
   TSVectorPlot* vectorPlot_ = nullptr;
 
   OptimizerResult lastRun_;

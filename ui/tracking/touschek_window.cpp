@@ -116,7 +116,9 @@ void TtrackT::BuildControls() {
   for (int k = 1; k <= kTouschekOutputCount; ++k) {
     auto* label = new QLabel(ToQt(kTouschekOutputs[static_cast<size_t>(k - 1)].label), panot_);
     label->setObjectName(QStringLiteral("labot_%1").arg(k));
-    auto* field = new QLineEdit(panot_);
+    const TouschekOutputInfo& info = kTouschekOutputs[static_cast<size_t>(k - 1)];
+    auto* field = new NumericEdit(
+        boxes_, [info](double v) { return FormatFixed(v, info.precision, info.decimals); }, panot_);
     field->setObjectName(QStringLiteral("edot_%1").arg(k));
     field->setEnabled(false);
     field->setFixedWidth(90);
@@ -230,10 +232,7 @@ void TtrackT::InputCommitted(int k, double value) {
 
 void TtrackT::ShowResults() {
   const auto values = study_->Outputs();
-  for (size_t i = 0; i < values.size(); ++i) {
-    const TouschekOutputInfo& info = kTouschekOutputs[i];
-    outputs_[i]->setText(ToQt(FormatFixed(values[i], info.precision, info.decimals)));
-  }
+  for (size_t i = 0; i < values.size(); ++i) outputs_[i]->SetValue(values[i]);
   labtlin_->setText(ToQt(HoursText(study_->Lifetimes().totalLinearHours)));
   // "T dynamic" keeps its last text until a tracking gives a new one.
   if (study_->DynamicValid() && study_->Lifetimes().totalDynamicHours) {

@@ -85,7 +85,7 @@ class TtrackT : public QWidget {
   QGroupBox* panin_ = nullptr;
   QGroupBox* panot_ = nullptr;
   std::array<NumericEdit*, kTouschekInputCount> inputs_{};
-  std::array<QLineEdit*, kTouschekOutputCount> outputs_{};
+  std::array<NumericEdit*, kTouschekOutputCount> outputs_{};
   QLabel* labtlin_ = nullptr;
   QLabel* labdyn_ = nullptr;
   QGroupBox* rgshow_ = nullptr;

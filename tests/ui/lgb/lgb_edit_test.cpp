@@ -3,11 +3,13 @@
 // count limit, the field limit and an interrupted run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QImage>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +17,9 @@
 #include "core/files/document.h"
 #include "core/files/lattice_reader.h"
 #include "core/text/format.h"
+#include "plot/qt/figure.h"
 #include "studies/lgb/lgb_lattice.h"
+#include "tests/ui/numeric_field_sweep.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/lgb/lgb_edit.h"
@@ -164,6 +168,20 @@ TEST_F(LgbEditTest, InterruptKeepsTheBestProfile) {
       << status.toStdString();
   EXPECT_LE(window.Study().profile.i5, window.Study().referenceProfile.i5 * (1 + 1e-9));
 }
+
+// The plot shows the reference profile as soon as the window is open, before any button.
+TEST_F(LgbEditTest, PlotIsDrawnAtOpening) {
+  QApplication::processEvents();
+  const QImage picture = Find<TFigure>("figure")->Picture();
+  int coloured = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) coloured += picture.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+  }
+  EXPECT_GT(coloured, 1000) << "blank plot";
+}
+
+// Extreme values in every numeric field: each shows its whole value or fewer digits, never a cut text.
+TEST_F(LgbEditTest, NumericFieldsShowWholeValues) { EXPECT_GT(test::SweepNumericFields(window), 0); }
 
 }  // namespace
 }  // namespace zan

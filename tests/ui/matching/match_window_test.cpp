@@ -22,6 +22,7 @@
 #include "optics/matching/match_knobs.h"
 #include "optics/matching/match_section.h"
 #include "optics/solution/optics_state.h"
+#include "tests/ui/numeric_field_sweep.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/matching/match_scan_dialog.h"
@@ -290,6 +291,12 @@ TEST_F(MatchWindowTest, ScanPlotsEveryStepAndWritesTheTable) {
   QTest::mouseClick(Find<QPushButton>("butClose"), Qt::LeftButton);
   EXPECT_TRUE(Find<QWidget>("knobPanel")->isVisible());
   EXPECT_TRUE(Find<QPushButton>("butGo")->isEnabled());
+}
+
+// Extreme values in every numeric field: each shows its whole value or fewer digits, never a cut text.
+TEST_F(MatchWindowTest, NumericFieldsShowWholeValues) {
+  Load(8);
+  EXPECT_GT(test::SweepNumericFields(*window), 0);
 }
 
 }  // namespace

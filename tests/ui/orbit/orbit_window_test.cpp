@@ -20,6 +20,7 @@
 #include "core/files/document.h"
 #include "core/files/lattice_reader.h"
 #include "plot/qt/figure.h"
+#include "tests/ui/numeric_field_sweep.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/main/coupling_test.h"
@@ -232,6 +233,9 @@ TEST_F(OrbitWindowTest, CouplingTestWritesTheDiagnosticsFile) {
   EXPECT_NE(text.str().find("Transfer Matrix\n"), std::string::npos);
   EXPECT_NE(text.str().find("tune, beta, alfa for the 2 modes:\n"), std::string::npos);
 }
+
+// Extreme values in every numeric field: each shows its whole value or fewer digits, never a cut text.
+TEST_F(OrbitWindowTest, NumericFieldsShowWholeValues) { EXPECT_GT(test::SweepNumericFields(window), 0); }
 
 }  // namespace
 }  // namespace zan

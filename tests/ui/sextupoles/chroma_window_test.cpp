@@ -21,6 +21,7 @@
 #include "core/files/document.h"
 #include "core/text/format.h"
 #include "nonlinear/sextupole_optimizer.h"
+#include "tests/ui/numeric_field_sweep.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ring_chromaticity.h"
 #include "tests/ui/fake_file_dialogs.h"
@@ -498,6 +499,22 @@ TEST(ChromaOctupoles, SvdPanelCorrectsTheSelectedTermsAndUndoes) {
   const QImage picture = window.grab().toImage();
   if (const char* out = std::getenv("ZAN_UI_PNG_DIR")) picture.save(QString::fromLocal8Bit(out) + "/tchroma_hmba.png");
 }
+
+// With every family locked the optimiser has nothing to move: Start says so and does not run.
+TEST_F(ChromaWindowTest, StartWithEveryFamilyLockedSaysSo) {
+  for (TCSex* line : window->findChildren<TCSex*>()) {
+    if (QCheckBox* lock = line->findChild<QCheckBox*>(QStringLiteral("CheckLock")); lock && lock->isEnabled()) {
+      lock->setChecked(true);
+    }
+  }
+  Find(window.get(), QStringLiteral("ButMin"))->click();
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.shown.back().text.contains(QStringLiteral("locked"))) << boxes.shown.back().text.toStdString();
+  EXPECT_EQ(Find(window.get(), QStringLiteral("ButMin"))->text(), QStringLiteral("Start"));
+}
+
+// Extreme values in every numeric field: each shows its whole value or fewer digits, never a cut text.
+TEST_F(ChromaWindowTest, NumericFieldsShowWholeValues) { EXPECT_GT(test::SweepNumericFields(*window), 0); }
 
 }  // namespace
 }  // namespace zan

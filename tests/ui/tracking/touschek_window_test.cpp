@@ -17,6 +17,7 @@
 #include "core/files/lattice_reader.h"
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
+#include "tests/ui/numeric_field_sweep.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/tracking/touschek_window.h"
@@ -184,6 +185,9 @@ TEST_F(TouschekWindow, ZoomAndFiles) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(workspace.settings.GetSetting("trackt/gasz"), 7.0);
 }
+
+// Extreme values in every numeric field: each shows its whole value or fewer digits, never a cut text.
+TEST_F(TouschekWindow, NumericFieldsShowWholeValues) { EXPECT_GT(test::SweepNumericFields(*window), 0); }
 
 }  // namespace
 }  // namespace zan
