@@ -38,6 +38,11 @@ void ApplyViewButton(OpticsView& view, ViewButton button) {
   ClampCentre(view);
 }
 
+void SetViewLength(OpticsView& view, double length) {
+  view.length = length;
+  ClampCentre(view);
+}
+
 FineSamplingOptions ViewSampling(const OpticsView& view, int pixels) {
   FineSamplingOptions options;
   options.sMin = view.Min();

@@ -36,6 +36,10 @@ OpticsView FullOpticsView(double length);
 
 void ApplyViewButton(OpticsView& view, ViewButton button);
 
+// The lattice changed length (an element edited): the view keeps its zoom level and its
+// centre as far as the new length allows.
+void SetViewLength(OpticsView& view, double length);
+
 // The plot range of the view and a resolution of one step per pixel of a plot `pixels` wide.
 FineSamplingOptions ViewSampling(const OpticsView& view, int pixels);
 

@@ -16,12 +16,14 @@
 #include "optics/maps/element_expressions.h"
 #include "optics/output/optics_output.h"
 #include "optics/parameters/parameter_table.h"
+#include "optics/view/marker_overwrite.h"
 #include "optics/view/strength_import.h"
 #include "optics/tune/tune_diagram_update.h"
 #include "plot/envelope_plot.h"
 #include "plot/optics_plot_strip.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
+#include "plot/qt/strip_image_cache.h"
 #include "plot/recording_canvas.h"
 #include "ui/optics/knob_drag.h"
 #include "ui/optics/knob_row.h"
@@ -33,6 +35,7 @@
 #include "ui/optics/optic_tune.h"
 #include "ui/optics/optic_womk.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/window_placement.h"
 #include "ui/common/strength_file_dialog.h"
 
 namespace zan {
@@ -107,6 +110,11 @@ void Toptic::BuildControls() {
   connect(plot_, &OpticPlotArea::DoubleClicked, this, &Toptic::PlotDoubleClicked);
   stripName_ = new QLabel(this);
   stripName_->setObjectName(QStringLiteral("labstrip"));
+  // Over the empty plot until optics are computed (the start dialog was cancelled).
+  hint_ = new QLabel(QStringLiteral("No optics computed yet: press \"Start\" and choose where the optics start."), plot_);
+  hint_->setObjectName(QStringLiteral("labhint"));
+  hint_->setAlignment(Qt::AlignCenter);
+  hint_->hide();
 
   for (size_t i = 0; i < kViewButtons.size(); ++i) {
     QPushButton* b = AddButton(this, kViewButtons[i].name, kViewButtons[i].caption, nullptr);
@@ -236,6 +244,7 @@ void Toptic::Open() {
   tuneMatrix_ = TuneMatrix{};
   view_ = FullOpticsView(LatticeLength(model));
   selected_ = model.LatticeCount();
+  stripName_->clear();  // a name under the plot belongs to the lattice shown before
   autoScale_ = true;
   secondCurve_ = SecondCurve::kDispersion;
   reference_.clear();
@@ -257,7 +266,9 @@ void Toptic::Open() {
   knobs_->setObjectName(QStringLiteral("knobrow"));
   importButton_->setVisible(std::filesystem::is_directory(StrengthImportDirectory(model)));
 
-  // Window size from the settings; 80 % of the screen when unusable; centred when unplaced.
+  // Window size from the settings; 80 % of the screen when unusable. Unplaced, it opens at the
+  // left edge, vertically centred, so that the tune diagram at the top right of the screen
+  // does not cover the parameter table.
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   int width = settings.GetSettingInt("optic/width").value_or(0);
   int height = settings.GetSettingInt("optic/height").value_or(0);
@@ -268,10 +279,10 @@ void Toptic::Open() {
   int left = settings.GetSettingInt("optic/left").value_or(-1);
   int top = settings.GetSettingInt("optic/top").value_or(-1);
   if (left < 0 || top < 0) {
-    left = screen.left() + (screen.width() - width) / 2;
+    left = screen.left();
     top = screen.top() + (screen.height() - height) / 2;
   }
-  setGeometry(left, top, width, height);
+  setGeometry(PlaceInside(QRect(left, top, width, height), screen));
   open_ = true;
   show();
   LayOutControls();
@@ -315,6 +326,9 @@ FineSamplingOptions Toptic::Sampling() const { return ViewSampling(view_, std::m
 
 void Toptic::FitTableToLattice() {
   const LatticeModel& model = workspace_.lattice;
+  // An element edited to another length: the s axis ends at the new end of the lattice.
+  const double length = LatticeLength(model);
+  if (length != view_.length) SetViewLength(view_, length);
   if (session_.table.columns[0].size() == static_cast<size_t>(model.LatticeCount() + 1)) return;
   AllocateOpticsTable(session_.table, model);
   session_.table.historyCount = 0;
@@ -325,6 +339,7 @@ void Toptic::FitTableToLattice() {
   column0_.clear();
   view_ = FullOpticsView(LatticeLength(model));
   selected_ = model.LatticeCount();
+  stripName_->clear();
 }
 
 void Toptic::Run() {
@@ -382,11 +397,17 @@ void Toptic::DrawPlot() {
       v.secondCurve = secondCurve_;
       v.startPosition = session_.startPosition;
       v.selectedPosition = selected_;
+      // The strip from the image kept per zoom: a knob step redraws only the curves.
+      const StripDrawer strip = [&](const OpticsPlotGeometry& g, const std::vector<StripItem>& items) {
+        stripCache_.Draw(painter, g, items);
+      };
       geometry_ = DrawOpticsPlot(canvas, OpticsPlotFrame{size.width(), size.height(), 1, false, true}, v,
-                                 {model, session_.table, curves, reference_});
+                                 {model, session_.table, curves, reference_, strip});
     }
   }
   plot_->SetPicture(std::move(image));
+  hint_->setGeometry(plot_->rect());
+  hint_->setVisible(session_.table.historyCount == 0);
   autoButton_->setText(autoScale_ ? QStringLiteral("auto") : QStringLiteral("fixed"));
   curveButton_->setText(secondCurve_ == SecondCurve::kDispersion ? QStringLiteral("Disp") : QStringLiteral("Orb"));
 }
@@ -493,6 +514,10 @@ void Toptic::TuneMatrixClick() {
 }
 
 void Toptic::OmkClick() {
+  if (OpticsMarkerPositions(workspace_.lattice).empty()) {
+    boxes_.Information(this, QStringLiteral("This lattice has no optics markers: there is nothing to overwrite."));
+    return;
+  }
   auto* dialog = new TWOMK(workspace_.lattice, session_.table, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
@@ -587,8 +612,9 @@ bool Toptic::Close() {
   SettingsStore& settings = workspace_.settings;
   settings.SetSetting("optic/width", width());
   settings.SetSetting("optic/height", height());
-  settings.SetSetting("optic/left", x());
-  settings.SetSetting("optic/top", y());
+  // The client rectangle, as Open puts it back (x() and y() would be the frame's corner).
+  settings.SetSetting("optic/left", geometry().x());
+  settings.SetSetting("optic/top", geometry().y());
   settings.SetSetting("optic/dpmult", session_.options.momentumSetting);
   delete knobs_;
   knobs_ = nullptr;

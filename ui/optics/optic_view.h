@@ -21,6 +21,7 @@
 #include "optics/view/optics_view.h"
 #include "optics/tune/tune_matrix.h"
 #include "plot/optics_plot.h"
+#include "plot/qt/strip_image_cache.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/matching/match_window.h"
 #include "ui/common/message_boxes.h"
@@ -135,6 +136,7 @@ class Toptic : public QWidget, public MatchOwner {
   OpticsKnobOwner knobOwner_;
   std::unique_ptr<KnobBank> bank_;
   CurveSampler sampler_;
+  StripImageCache stripCache_;
   TuneMatrix tuneMatrix_;
   OpticsView view_;
   OpticsPlotGeometry geometry_;
@@ -151,6 +153,7 @@ class Toptic : public QWidget, public MatchOwner {
 
   OpticPlotArea* plot_ = nullptr;
   QLabel* stripName_ = nullptr;
+  QLabel* hint_ = nullptr;
   QTableWidget* table_ = nullptr;
   QWidget* knobArea_ = nullptr;  // holds the variable buttons and the knob frames
   KnobRow* knobs_ = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,11 +301,17 @@ TEST_F(OpticViewTest, MouseSelectsTheLocationAndAsksForTheElementEditor) {
   OpenWindow();
   QWidget* area = window->findChild<QWidget*>(QStringLiteral("plotarea"));
   const OpticsPlotGeometry& g = window->Geometry();
-  // A right click next to the end of position 5 selects it.
-  const OpticsRow& row = window->Session().table.columns[0][5];
-  QTest::mouseClick(area, Qt::RightButton, {}, QPoint(g.curves.ToPixelX(row[kRowS]), g.curveArea.top + 20));
-  EXPECT_EQ(window->SelectedPosition(), 5);
-  EXPECT_EQ(Cell("Location").trimmed().toStdString(), workspace.lattice.lattice[5].name);
+  // A right click at the end of a position selects it: the first position from 5 on whose
+  // neighbours end at least 4 pixels away, so that the pixel grid cannot decide.
+  const std::vector<OpticsRow>& rows = window->Session().table.columns[0];
+  size_t p = 5;
+  while (g.curves.ToPixelX(rows[p][kRowS]) - g.curves.ToPixelX(rows[p - 1][kRowS]) < 4 ||
+         g.curves.ToPixelX(rows[p + 1][kRowS]) - g.curves.ToPixelX(rows[p][kRowS]) < 4) {
+    ++p;
+  }
+  QTest::mouseClick(area, Qt::RightButton, {}, QPoint(g.curves.ToPixelX(rows[p][kRowS]), g.curveArea.top + 20));
+  EXPECT_EQ(window->SelectedPosition(), static_cast<int>(p));
+  EXPECT_EQ(Cell("Location").trimmed().toStdString(), workspace.lattice.lattice[p].name);
   // Left of everything: the start.
   QTest::mouseClick(area, Qt::RightButton, {}, QPoint(1, g.curveArea.top + 20));
   EXPECT_EQ(Cell("Location").trimmed(), QStringLiteral("START"));
@@ -322,6 +329,77 @@ TEST_F(OpticViewTest, MouseSelectsTheLocationAndAsksForTheElementEditor) {
   EXPECT_EQ(Find<QLabel>(window.get(), "labstrip")->text().toStdString(), m.lattice[static_cast<size_t>(quad)].name);
   QTest::mouseDClick(area, Qt::LeftButton, {}, onStrip);
   EXPECT_EQ(asked, m.lattice[static_cast<size_t>(quad)].element);
+}
+
+// Texts that belong to what was shown before: the s axis after an element was given another
+// length, and the name under the plot after the window was opened again.
+TEST_F(OpticViewTest, StaleTextsFollowTheLattice) {
+  OpenWindow();
+  LatticeModel& m = workspace.lattice;
+  const double before = window->View().Max();
+  size_t drift = 0;
+  while (m.latticeElements[drift].kind != kDrift) ++drift;
+  m.latticeElements[drift].length *= 0.5;
+  window->LatticeValuesChanged();
+  EXPECT_NEAR(window->View().Max(), LatticeLength(m), 1e-9);
+  EXPECT_LT(window->View().Max(), before);
+
+  QWidget* area = window->findChild<QWidget*>(QStringLiteral("plotarea"));
+  const OpticsPlotGeometry& g = window->Geometry();
+  int quad = 1;
+  while (m.latticeElements[static_cast<size_t>(m.lattice[static_cast<size_t>(quad)].element)].kind != kQuadrupole) ++quad;
+  const double middle = window->Session().table.columns[0][static_cast<size_t>(quad)][kRowS] -
+                        0.5 * m.latticeElements[static_cast<size_t>(m.lattice[static_cast<size_t>(quad)].element)].length;
+  QTest::mouseMove(area, QPoint(g.curves.ToPixelX(middle), g.stripMiddle));
+  ASSERT_FALSE(Find<QLabel>(window.get(), "labstrip")->text().isEmpty());
+  window->close();
+  window->Open();
+  Click(StartDialog(), "butdone");
+  EXPECT_TRUE(Find<QLabel>(window.get(), "labstrip")->text().isEmpty());
+}
+
+// Where nothing can be done the window says so: the start dialog cancelled leaves a hint over
+// the empty plot, "write OMK" without optics markers says there are none, and the tune
+// matrix names what its rows hold.
+TEST_F(OpticViewTest, SaysWhyNothingHappened) {
+  fs::copy_file(kExample, tmp.path() / "ring.zan");
+  ASSERT_TRUE(OpenLatticeFile(workspace, (tmp.path() / "ring.zan").string()));
+  window = std::make_unique<Toptic>(workspace, boxes, dialogs, confirm);
+  window->Open();
+  Click(StartDialog(), "butcancel");
+  QLabel* hint = Find<QLabel>(window.get(), "labhint");
+  EXPECT_TRUE(hint->isVisibleTo(window.get()));
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("\"Start\"")));
+  Click(window.get(), "butstart");
+  Click(StartDialog(), "butdone");
+  EXPECT_FALSE(hint->isVisibleTo(window.get()));
+
+  Click(window.get(), "butomk");
+  EXPECT_EQ(window->findChild<QDialog*>(QStringLiteral("TWOMK")), nullptr);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_TRUE(boxes.shown.back().text.contains(QStringLiteral("no optics markers")));
+
+  Click(window.get(), "buttune");
+  QWidget* matrix = window->findChild<QDialog*>(QStringLiteral("TtuneMatrix"));
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_EQ(Find<QLabel>(matrix, "labperqx")->text(), QStringLiteral("per dQx"));
+  EXPECT_EQ(Find<QLabel>(matrix, "labperqy")->text(), QStringLiteral("per dQy"));
+}
+
+// Closed and opened again, the window is where it was: its client rectangle is stored, the one
+// setGeometry puts back (a frame position would move it by the title bar each time).
+TEST_F(OpticViewTest, GeometryUnchangedAfterCloseAndReopen) {
+  OpenWindow();
+  const QRect available = window->screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(window->geometry())) << "opens inside the available screen area";
+  window->setGeometry(window->geometry().adjusted(0, 0, -20, -10));
+  const QRect before = window->geometry();
+  for (int round = 0; round < 3; ++round) {
+    Click(window.get(), "butexit");
+    window->Open();
+    Click(StartDialog(), "butdone");
+    EXPECT_EQ(window->geometry(), before) << "round " << round;
+  }
 }
 
 TEST_F(OpticViewTest, ExitWithoutSavingRestoresTheVariablesAndStoresTheSettings) {

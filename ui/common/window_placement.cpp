@@ -1,0 +1,27 @@
+#include "ui/common/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace zan {
+
+QRect PlaceInside(QRect wanted, const QRect& available, int frame) {
+  // The title bar is about three frame widths high; the sides and bottom one each.
+  const QRect room = available.adjusted(frame, 3 * frame, -frame, -frame);
+  if (room.isEmpty()) return wanted;
+  wanted.setWidth(std::min(wanted.width(), room.width()));
+  wanted.setHeight(std::min(wanted.height(), room.height()));
+  wanted.moveLeft(std::clamp(wanted.left(), room.left(), room.right() + 1 - wanted.width()));
+  wanted.moveTop(std::clamp(wanted.top(), room.top(), room.bottom() + 1 - wanted.height()));
+  return wanted;
+}
+
+QRect AvailableScreenArea(const QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
+}
+
+}  // namespace zan
