@@ -13,6 +13,7 @@
 #include "core/editing/lattice_edit.h"
 #include "ui/common/numeric_edit.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/text_contrast.h"
 
 namespace zan {
 namespace {
@@ -123,8 +124,9 @@ void TFormEdit::FillLists() {
   AddLine(elements_, kNewEntryLine, kNewEntry, -1);
   for (std::size_t i = 0; i < model.definedElements.size(); ++i) {
     const Element& element = model.definedElements[i];
+    // The kind's colour, as dark as it must be to read on the list.
     AddLine(elements_, ElementListLine(element), kElementLine, static_cast<int>(i))
-        ->setForeground(KindColour(element.kind));
+        ->setForeground(ReadableTextColour(KindColour(element.kind), elements_->palette().color(QPalette::Base)));
   }
   for (std::size_t i = 0; i < model.variables.size(); ++i) {
     AddLine(elements_, VariableListLine(model.variables[i]), kVariableLine, static_cast<int>(i));

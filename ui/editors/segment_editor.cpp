@@ -11,6 +11,7 @@
 #include "ui/editors/editor_grid.h"
 #include "ui/common/qt_text.h"
 #include "ui/editors/upper_case.h"
+#include "ui/common/text_contrast.h"
 
 namespace zan {
 
@@ -165,7 +166,8 @@ void TEditSegSet::Redraw() {
       const std::optional<SegmentItem> item = ParseSegmentCell(model, ToStd(cell->text().trimmed()));
       const int element = item ? ElementIndex(model.definedElements, item->name) : -1;
       if (element >= 0) {
-        cell->setForeground(QColor::fromRgb(Kind(model.definedElements[static_cast<size_t>(element)].kind).rgb));
+        cell->setForeground(ReadableTextColour(QColor::fromRgb(Kind(model.definedElements[static_cast<size_t>(element)].kind).rgb),
+                                               grid_->palette().color(QPalette::Base)));
       } else {
         cell->setForeground(item && SegmentIndex(model, item->name) >= 0 ? QColor(Qt::black) : QColor(Qt::gray));
       }

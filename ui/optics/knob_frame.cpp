@@ -13,6 +13,7 @@
 #include "ui/optics/knob_drag.h"
 #include "ui/common/numeric_edit.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/text_contrast.h"
 
 namespace zan {
 namespace {
@@ -25,12 +26,6 @@ QPushButton* MakeButton(QWidget* parent, const char* objectName, const char* cap
 }
 
 QColor ToQColor(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
-
-// Black on light kind colours, white on dark ones.
-QColor TextColourOn(const QColor& background) {
-  const double luminance = 0.299 * background.red() + 0.587 * background.green() + 0.114 * background.blue();
-  return luminance > 140.0 ? Qt::black : Qt::white;
-}
 
 void Colour(QLabel* label, const QColor& background, const QColor& text) {
   label->setAutoFillBackground(true);
@@ -116,7 +111,8 @@ void Tknob::ShowKnob() {
     if (knob.active) {
       Colour(name_, Qt::yellow, Qt::black);
     } else {
-      Colour(name_, palette().color(QPalette::ToolTipBase), Qt::gray);
+      const QColor background = palette().color(QPalette::ToolTipBase);
+      Colour(name_, background, ReadableTextColour(Qt::gray, background));
     }
     parameter_->setText(QString());
   }
