@@ -211,6 +211,8 @@ TEST(Powell, NonFiniteObjectiveEndsTheRun) {
   EXPECT_TRUE(control.aborted);
 
   // Unbounded below and never flagged: the bracketing expands until the point overflows.
+  // (A new run starts with the flag cleared, as every caller clears it.)
+  control.aborted = false;
   std::vector<double> q = {0.0};
   const PowellSummary unbounded =
       Powell(q, [](std::span<const double> x) { return -x[0]; }, 1e-6, control);
