@@ -80,7 +80,6 @@ std::optional<DaJob> ParseJob(const ParsedArgs& args, std::string& error) {
   if (!Whole(turns, 1, 1e9)) error = "--turns needs a positive whole number";
   if (!(std::abs(dpp) < 100.0)) error = "--dpp must lie within -100 .. 100 %";
   if (!(range > 0.0 && range < 100.0)) error = "--range needs a number above 0 and below 100 [%]";
-  if (!Whole(threads, 0, 1024)) error = "--threads needs a whole number from 0 (all cores) to 1024";
   s.turns = static_cast<int>(turns);
   s.dppOffset = dpp / 100.0;
   s.dppRange = range / 100.0;

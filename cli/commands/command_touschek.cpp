@@ -110,15 +110,8 @@ bool ReadInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumfer
 }
 
 int RunTouschek(const ParsedArgs& args, Streams io) {
-  int threads = 0;
-  if (const std::optional<std::string> t = args.Value("--threads")) {
-    const std::optional<double> v = ParseNumber(*t);
-    if (!v || *v < 0.0 || *v > 1024.0 || *v != std::floor(*v)) {
-      io.err << "zan touschek: --threads needs a whole number from 0 to 1024, not \"" << *t << "\"\n";
-      return kExitUsage;
-    }
-    threads = static_cast<int>(*v);
-  }
+  // Checked against ThreadsOption by the parser: a whole number from 0 to 1024.
+  const int threads = static_cast<int>(ParseNumber(args.Value("--threads").value_or("0")).value_or(0.0));
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
