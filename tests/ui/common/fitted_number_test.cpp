@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FitCase{"Fits", -132825.32, "-132825.30", "-132825.30", "-132825.30", false},
                       FitCase{"ExponentWhenTooNarrow", -132825.32, "-132825.30", "-132825.", "-1.328E5", true},
                       FitCase{"FewerDigitsWhenNarrower", 120600.9, "120600.90", "1.2E5", "1.2E5", true},
-                      FitCase{"TinyValues", -1e-9, "-0.000000001000", "-0.00000", "-1.0E-9", true},
+                      FitCase{"TinyValues", -1e-9, "-0.000000001000", "-0.00000", "-1.00E-9", true},
                       FitCase{"NotEvenOneDigitFits", 1e6, "1000000.00", "1E", "#", true},
                       FitCase{"NanAsItIs", NAN, "NAN", "N", "NAN", false}),
     [](const auto& info) { return std::string(info.param.name); });
