@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/expansion/expansion.h"
 #include "core/files/lattice_writer.h"
 #include "tests/core/import/import_test_util.h"
 #include "tests/shared_data.h"
@@ -45,7 +46,14 @@ TEST_P(ExportImportRoundTrip, KeepsTheOptics) {
   test::Imported imported = test::ImportText(text, GetParam().format, original.activeSegment,
                                              madx ? "export.madx" : "export.lte");
   ASSERT_TRUE(imported.result.ok) << imported.Messages();
-  imported.model.glob.energy = original.glob.energy;  // elegant files carry no energy
+  // What the exports do not carry: the energy (elegant) and the number of superperiods of the
+  // segment (ZAN's NPER; the other codes would repeat the line).
+  imported.model.glob.energy = original.glob.energy;
+  const int active = SegmentIndex(imported.model, imported.model.activeSegment);
+  ASSERT_GE(active, 0);
+  imported.model.segments[static_cast<size_t>(active)].periods = original.glob.periods;
+  MessageLog log;
+  ASSERT_TRUE(ExpandLattice(imported.model, log));
 
   for (const bool nonlinear : {false, true}) {
     SCOPED_TRACE(nonlinear ? "nonlinear" : "linear");
