@@ -139,12 +139,15 @@ class Builder {
 
   // Whether the line, walked forwards, meets a bend whose two ends differ.
   bool Asymmetric(const std::vector<ImportedItem>& items, int depth = 0) {
-    if (depth > 100) return false;
+    if (depth > kMaxSegments) return false;
     for (const ImportedItem& item : items) {
       if (item.name.empty()) {
         if (Asymmetric(item.items, depth + 1)) return true;
       } else if (const auto line = lines_.find(item.name); line != lines_.end()) {
-        if (Asymmetric(line->second->items, depth + 1)) return true;
+        const auto known = asymmetric_.find(item.name);
+        const bool holds = known != asymmetric_.end() ? known->second : Asymmetric(line->second->items, depth + 1);
+        asymmetric_[item.name] = holds;
+        if (holds) return true;
       } else if (const auto it = items_.find(item.name); it != items_.end() && elementNames_.contains(it->second)) {
         const int index = ElementIndex(model_.definedElements, it->second);
         if (index >= 0 && IsAsymmetricBend(model_.definedElements[static_cast<size_t>(index)])) return true;
@@ -167,6 +170,10 @@ class Builder {
     const ImportedLine& line = *lines_.at(name);
     if (building_.contains(name)) {
       source_.Error(line.place, "line " + name + " contains itself");
+      return {};
+    }
+    if (building_.size() > static_cast<size_t>(kMaxSegments)) {
+      source_.Error(line.place, "line " + name + " nested in more than " + std::to_string(kMaxSegments) + " lines");
       return {};
     }
     building_.insert(name);
@@ -348,6 +355,7 @@ class Builder {
   std::unordered_map<std::string, const ImportedLine*> lines_;
   std::unordered_map<std::string, std::string> segmentOf_;  // source line ("-" reflected) -> segment
   std::unordered_set<std::string> building_;
+  std::unordered_map<std::string, bool> asymmetric_;  // source line -> holds an asymmetric bend
   int shared_ = 0;
 };
 

@@ -37,8 +37,10 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
 
-// Nesting depth of parentheses and operators; bounds the recursion on hostile input.
+// Nesting depth of parentheses and operators, and the number of operators of one expression;
+// they bound the recursion over the tree on hostile input.
 constexpr int kMaxDepth = 200;
+constexpr int kMaxOperators = 5000;
 
 // Reads a decimal number at text[pos]: digits, ".", exponent e/E/d/D with sign.
 std::optional<double> ReadNumber(std::string_view text, size_t& pos) {
@@ -91,11 +93,17 @@ class InfixParser {
   void Fail(std::string text) {
     if (error_.empty()) error_ = std::move(text);
   }
+  // Counts an operator; false (after the error) when the expression has too many.
+  bool Count() {
+    if (++operators_ <= kMaxOperators) return true;
+    Fail("expression too long");
+    return false;
+  }
 
   ExprPtr Sum(int depth) {
     ExprPtr left = Product(depth);
     for (;;) {
-      if (!error_.empty()) return left;
+      if (!error_.empty() || !Count()) return left;
       if (Accept('+')) {
         left = OperatorNode(Op::kAdd, {left, Product(depth)});
       } else if (Accept('-')) {
@@ -109,7 +117,7 @@ class InfixParser {
   ExprPtr Product(int depth) {
     ExprPtr left = Unary(depth);
     for (;;) {
-      if (!error_.empty()) return left;
+      if (!error_.empty() || !Count()) return left;
       Skip();
       if (text_.substr(pos_).starts_with("**")) return left;  // handled as power below
       if (Accept('*')) {
@@ -189,6 +197,7 @@ class InfixParser {
 
   std::string_view text_;
   size_t pos_ = 0;
+  int operators_ = 0;
   std::string error_;
 };
 
@@ -256,7 +265,9 @@ ExprParse ParseRpn(std::string_view text) {
   std::vector<ExprPtr> stack;
   size_t pos = 0;
   auto fail = [&](const std::string& why) { return ExprParse{nullptr, why + " in \"" + std::string(text) + "\""}; };
+  int words = 0;
   while (pos < text.size()) {
+    if (++words > kMaxOperators) return fail("expression too long");
     if (text[pos] == ' ' || text[pos] == '\t') {
       ++pos;
       continue;

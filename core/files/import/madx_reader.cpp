@@ -30,6 +30,9 @@ constexpr std::string_view kWordAttributes[] = {"APERTYPE", "TYPE", "FROM", "REF
 
 constexpr int kMaxCallDepth = 16;
 constexpr int kMaxErrors = 100;  // then reading stops: the file is not MAD-X input
+// Deferred definitions through others, evaluated recursively: far beyond real lattices, well
+// within the stack.
+constexpr size_t kMaxDefinitionChain = 1000;
 // Gaps between elements of a sequence smaller than this are rounding, not drifts [m].
 constexpr double kPositionTolerance = 1e-9;
 
@@ -145,6 +148,7 @@ class MadxReader {
   void Finish() {
     if (sequence_ >= 0) Error(sequences_[static_cast<size_t>(sequence_)].place, "sequence without ENDSEQUENCE");
     for (const std::string& name : variableOrder_) {
+      if (errors_ >= kMaxErrors) return;  // the import fails: the rest would only repeat it
       const Def& def = variables_.at(name);
       const EvalOutcome v = FinalValue(def, name);
       if (!v.value) {
@@ -153,7 +157,10 @@ class MadxReader {
       }
       out_.variables.push_back({name, *v.value, Kept(def, *v.value)});
     }
-    for (const std::string& name : elementOrder_) out_.elements.push_back(FinalElement(name));
+    for (const std::string& name : elementOrder_) {
+      if (errors_ >= kMaxErrors) return;
+      out_.elements.push_back(FinalElement(name));
+    }
     Sequences();
     for (const std::string& name : lineOrder_) {
       if (const auto it = lines_.find(name); it != lines_.end()) out_.lines.push_back(it->second);
@@ -512,6 +519,11 @@ class MadxReader {
       if (const auto it = finalValues_.find(key); it != finalValues_.end()) return {it->second, {}};
     }
     if (!visiting.insert(key).second) return {std::nullopt, "circular definition of " + key};
+    if (visiting.size() > kMaxDefinitionChain) {
+      visiting.erase(key);
+      return {std::nullopt, key + ": definitions through more than " + std::to_string(kMaxDefinitionChain) +
+                                " others"};
+    }
     EvalOutcome v = EvaluateExpr(*def.expr, Resolver(visiting, final));
     visiting.erase(key);
     if (final && v.value) finalValues_[key] = *v.value;

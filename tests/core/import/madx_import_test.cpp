@@ -260,6 +260,23 @@ TEST(MadxImport, BadInputIsRefusedWithItsLine) {
   }
 }
 
+// Hostile depth: an expression of many terms and a long chain of deferred definitions end with
+// a message, not with the stack.
+TEST(MadxImport, DeepInputEndsWithAMessage) {
+  std::string sum = "x = 1";
+  for (int i = 0; i < 100000; ++i) sum += "+1";
+  const test::Imported terms = ImportMadx(sum + ";\nd: drift, l=x; r: line=(d);");
+  ASSERT_NE(terms.FirstError(), nullptr);
+  EXPECT_NE(terms.FirstError()->text.find("expression too long"), std::string::npos);
+
+  // Each defined through the next, so that the first evaluation walks the whole chain.
+  std::string chain;
+  for (int i = 0; i < 100000; ++i) chain += "a" + std::to_string(i) + " := a" + std::to_string(i + 1) + "+1;\n";
+  const test::Imported deferred = ImportMadx(chain + "a100000 := 1; d: drift, l:=a0; r: line=(d);");
+  ASSERT_NE(deferred.FirstError(), nullptr);
+  EXPECT_NE(deferred.Messages().find("definitions through more than 1000 others"), std::string::npos);
+}
+
 // Ten megabytes of garbage: refused after a bounded number of messages, promptly.
 TEST(MadxImport, GarbageIsRefusedWithoutCrashing) {
   std::mt19937 random(5);
