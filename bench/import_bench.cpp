@@ -37,7 +37,7 @@ void BM_ImportMadxSequence(benchmark::State& state) {
   for (auto _ : state) {
     LatticeModel model;
     const import::ImportResult r = import::ImportLatticeText(text, "ring.madx", import::ImportFormat::kMadX, {}, model);
-    if (!r.ok || model.LatticeCount() != 4 * kCells + 2 * kCells) state.SkipWithError("import failed");
+    if (!r.ok || model.LatticeCount() != 8 * kCells) state.SkipWithError("import failed");  // with the drifts
     benchmark::DoNotOptimize(model.lattice.data());
   }
   state.SetItemsProcessed(state.iterations() * 4 * kCells);
