@@ -144,13 +144,13 @@ TEST(ExpandLattice, PositionLimit) {
       "LATTICE ERROR > too many elements (max.100000) OR circular segment reference!",
       "Lattice expansion failed."};
   // 10 x 100 x 100 positions exactly fill the lattice; one more is refused.
-  LatticeModel full = Build({{"C", {"100*A"}}, {"D", {"100*C"}}, {"R", {"10*D"}}});
+  LatticeModel full = Build({{"C", {"100*A"}}, {"E", {"100*C"}}, {"R", {"10*E"}}});
   const ExpansionOutcome atLimit = Expand(full);
   EXPECT_TRUE(atLimit.valid);
   EXPECT_TRUE(atLimit.messages.empty());
   EXPECT_EQ(full.LatticeCount(), kMaxLatticeEntries);
 
-  LatticeModel over = Build({{"C", {"100*A"}}, {"D", {"100*C"}}, {"R", {"10*D", "B"}}});
+  LatticeModel over = Build({{"C", {"100*A"}}, {"E", {"100*C"}}, {"R", {"10*E", "B"}}});
   const ExpansionOutcome beyond = Expand(over);
   EXPECT_FALSE(beyond.valid);
   EXPECT_EQ(beyond.messages, tooMany);
