@@ -615,7 +615,9 @@ class MadxReader {
       std::unordered_map<std::string, double> positions;
       bool failed = false;
       for (const Placement& p : s.placements) {
-        const EvalOutcome at = FinalValue(p.at, s.name + " AT#" + std::to_string(&p - s.placements.data()));
+        std::unordered_set<std::string> visiting;
+        const EvalOutcome at = p.at.deferred && p.at.expr ? EvaluateExpr(*p.at.expr, Resolver(visiting, true))
+                                                          : EvalOutcome{p.at.value, {}};
         if (!at.value) {
           Error(p.place, p.name + " AT: " + at.error);
           failed = true;
@@ -671,7 +673,13 @@ class MadxReader {
     }
   }
 
+  // The length an element or sequence takes in a sequence, computed once per name.
   double ElementLength(const std::string& name) {
+    if (const auto it = lengths_.find(name); it != lengths_.end()) return it->second;
+    return lengths_[name] = ComputeLength(name);
+  }
+
+  double ComputeLength(const std::string& name) {
     for (const SequenceEntry& s : sequences_) {
       if (s.name == name) return FinalValue(s.length, s.name + " L").value.value_or(0.0);
     }
@@ -719,6 +727,7 @@ class MadxReader {
   std::vector<SequenceEntry> sequences_;
   int sequence_ = -1;
   std::unordered_map<std::string, double> finalValues_;
+  std::unordered_map<std::string, double> lengths_;
   std::map<long long, std::string> drifts_;
   int driftCount_ = 0;
   std::set<std::string> skipped_;
