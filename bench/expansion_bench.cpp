@@ -38,7 +38,7 @@ void BM_ExpandTenThousandPositions(benchmark::State& state) {
     ExpandLattice(model, log);
     benchmark::DoNotOptimize(model.lattice.data());
   }
-  if (model.LatticeCount() != kMaxLatticeEntries || !sink.lines.empty()) {
+  if (model.LatticeCount() != 10000 || !sink.lines.empty()) {
     state.SkipWithError("the benchmark lattice did not expand to 10000 positions");
   }
   state.SetItemsProcessed(state.iterations() * model.LatticeCount());

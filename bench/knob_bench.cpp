@@ -38,7 +38,7 @@ void KnobChange(benchmark::State& state, const char* name, bool variable) {
   NoLog quiet;
   log.SetSink(&quiet);
   ReadAndExpandLattice("ring.zan", kRing, model, log);
-  if (model.LatticeCount() != kMaxLatticeEntries) state.SkipWithError("ring did not expand");
+  if (model.LatticeCount() != 10000) state.SkipWithError("ring did not expand");
   OpticsSession session;
   AllocateOpticsTable(session.table, model);
   OpticsRun(session, model, SelectStart(session.options, model, kStartPeriodic));

@@ -32,7 +32,7 @@ LatticeModel TenThousandPositionRing() {
 
 void BM_MatchStep(benchmark::State& state) {
   const LatticeModel ring = TenThousandPositionRing();
-  if (ring.LatticeCount() != kMaxLatticeEntries) state.SkipWithError("ring did not expand");
+  if (ring.LatticeCount() != 10000) state.SkipWithError("ring did not expand");
   MatchSettings s;
   s.points.startKind = MatchStartKind::kPeriodic;
   s.points.match = ring.LatticeCount();

@@ -156,7 +156,7 @@ LatticeModel TenThousandPositionRing() {
 
 void BM_ChromInitTenThousandPositions(benchmark::State& state) {
   LatticeModel model = TenThousandPositionRing();
-  if (model.LatticeCount() != kMaxLatticeEntries) {
+  if (model.LatticeCount() != 10000) {
     state.SkipWithError("ring did not expand");
     return;
   }

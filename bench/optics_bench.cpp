@@ -30,7 +30,7 @@ void PeriodicRun(benchmark::State& state, LatticeModel& model, bool nonlinear) {
 
 void BM_OpticsRunTenThousandPositions(benchmark::State& state) {
   LatticeModel model = TenThousandPositionRing();
-  if (model.LatticeCount() != kMaxLatticeEntries) state.SkipWithError("ring did not expand");
+  if (model.LatticeCount() != 10000) state.SkipWithError("ring did not expand");
   PeriodicRun(state, model, state.range(0) != 0);
 }
 BENCHMARK(BM_OpticsRunTenThousandPositions)->Arg(0)->Arg(1)->ArgName("nonlinear")->Unit(benchmark::kMillisecond);

@@ -37,7 +37,7 @@ std::optional<Ring> HmbaRing(benchmark::State& state) {
   *text += "\nRING : 80*CELL;\n";
   Ring ring;
   ReadAndExpandLattice("ring80.zan", *text, ring.model, log);
-  if (ring.model.LatticeCount() != kMaxLatticeEntries) {
+  if (ring.model.LatticeCount() != 10000) {
     state.SkipWithError("the ring did not expand to 10,000 positions");
     return std::nullopt;
   }

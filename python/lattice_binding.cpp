@@ -14,6 +14,7 @@
 #include "cli/jobs/optics_job.h"
 #include "core/files/document.h"
 #include "core/files/export_files.h"
+#include "core/files/import/import_files.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
 #include "optics/knobs/named_strength.h"
@@ -44,6 +45,31 @@ Lattice Read(const std::string& path, const std::optional<std::string>& segment)
   }
   if (!ok) throw LatticeError(LatticeTextAsUtf8(WithoutTrailingNewlines(messages.str() + err.str())));
   lattice.messages = LatticeTextAsUtf8(WithoutTrailingNewlines(messages.str()));
+  return lattice;
+}
+
+// A MAD-X or elegant file as a lattice (zan import): `format` "madx" or "elegant", or from the
+// extension; the sequence or line to use as MAD-X's USE. The reader's messages are the
+// lattice's messages; a file that cannot be imported raises them.
+Lattice Import(const std::string& path, const std::optional<std::string>& format,
+               const std::optional<std::string>& sequence) {
+  import::ImportOptions options;
+  if (format) {
+    options.format = import::ImportFormatFromCode(*format);
+    if (!options.format) throw py::value_error("format needs \"zan\", \"madx\" or \"elegant\", not \"" + *format + "\"");
+  }
+  options.line = sequence.value_or("");
+  Lattice lattice;
+  lattice.workspace = std::make_shared<Workspace>();
+  import::ImportResult result;
+  {
+    py::gil_scoped_release release;
+    result = import::ImportLatticeFile(path, options, lattice.workspace->lattice);
+  }
+  std::string messages;
+  for (const import::ImportMessage& m : result.messages) messages += import::FormatMessage(m) + "\n";
+  if (!result.ok) throw LatticeError(WithoutTrailingNewlines(messages + path + " not imported"));
+  lattice.messages = WithoutTrailingNewlines(messages);
   return lattice;
 }
 
@@ -160,6 +186,7 @@ void BindLattice(py::module_& m) {
       .def("save", &Save, py::arg("path"))
       .def("export", &Export, py::arg("path"), py::arg("to"));
   m.def("read", &Read, py::arg("path"), py::arg("segment") = py::none());
+  m.def("import_lattice", &Import, py::arg("path"), py::arg("format") = py::none(), py::arg("sequence") = py::none());
 }
 
 }  // namespace zan::python

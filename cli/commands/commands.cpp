@@ -9,6 +9,7 @@ const std::vector<Command>& AllCommands() {
       OpticsCommand(),
       ExportCommand(),
       SaveCommand(),
+      ImportCommand(),
       MatchCommand(),
       PlotCommand(),
       RdtCommand(),

@@ -10,12 +10,13 @@ namespace zan::cli {
 
 const std::vector<Command>& AllCommands();
 
-// Lattice files and optics: check, list, optics, export, save.
+// Lattice files and optics: check, list, optics, export, save, import.
 Command CheckCommand();
 Command ListCommand();
 Command OpticsCommand();
 Command ExportCommand();
 Command SaveCommand();
+Command ImportCommand();
 
 // Optics matching: match.
 Command MatchCommand();

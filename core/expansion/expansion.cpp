@@ -11,9 +11,6 @@ namespace {
 // Everything an expansion rebuilds, emptied: only entry 0 (the lattice start) remains.
 void ClearExpansion(LatticeModel& model) {
   model.lattice.assign(1, LatticeEntry{});
-  // Room for the largest lattice at once: memory not used is never touched, while growing
-  // would copy a large lattice several times.
-  model.lattice.reserve(static_cast<size_t>(kMaxLatticeEntries) + 1);
   model.latticeElements.clear();
   model.girders.clear();
   model.flags.hasMonitors = false;

@@ -6,6 +6,7 @@
 #include "core/settings/diag_file.h"
 #include "core/expansion/expansion.h"
 #include "core/text/format.h"
+#include "core/files/import/import_files.h"
 #include "core/files/lattice_reader.h"
 #include "core/settings/paths.h"
 #include "core/settings/paths_recent.h"
@@ -57,6 +58,26 @@ bool OpenLatticeFile(Workspace& workspace, const std::string& name) {
   ShareWorkingDirectory(workspace);  // side files named in the lattice are read from there
   ReadAndExpandLattice(name, *text, workspace.lattice, log);
   workspace.recent.Use(name);
+  return true;
+}
+
+bool ImportLatticeIntoWorkspace(Workspace& workspace, const std::string& name) {
+  MessageLog& log = workspace.log;
+  LatticeModel imported;
+  const import::ImportResult result = import::ImportLatticeFile(name, {}, imported);
+  for (const import::ImportMessage& m : result.messages) {
+    log.Log(m.error ? kLogError : kLogPlain, import::FormatMessage(m));
+  }
+  if (!result.ok) {
+    log.Log(kLogError, name + " not imported");
+    return false;
+  }
+  EnterLatticeDirectory(workspace.directories, name, workspace.settings, log);
+  ShareWorkingDirectory(workspace);
+  imported.workingDirectory = workspace.lattice.workingDirectory;
+  workspace.lattice = std::move(imported);
+  log.Log(kLogPlain, "Imported " + name + ": " + std::to_string(workspace.lattice.definedElements.size()) +
+                         " elements and " + std::to_string(workspace.lattice.segments.size()) + " segments.");
   return true;
 }
 

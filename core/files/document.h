@@ -38,6 +38,13 @@ void StartWorkspace(Workspace& workspace, const std::filesystem::path& currentDi
 // messages go to the main log. Returns whether the file was read.
 bool OpenLatticeFile(Workspace& workspace, const std::string& name);
 
+// File > Import: a MAD-X or elegant file (format from its extension) becomes the lattice, as
+// Open makes a lattice file the lattice; its name is the file's with the extension .zan, so
+// that Save writes ZAN's format beside it. The importer's messages go to the log (errors as
+// errors). A file that cannot be imported leaves everything as it was; returns whether the
+// lattice changed.
+bool ImportLatticeIntoWorkspace(Workspace& workspace, const std::string& name);
+
 // Writes the text converted to lower case to the file `name` (temporary file + rename, so an
 // existing file survives a failed write); false when it could not be written. Nothing else.
 bool WriteLowerCaseFile(const std::string& name, std::string_view text);

@@ -21,9 +21,12 @@
 
 namespace zan {
 
-inline constexpr int kMaxElements = 1000;        // each of the two element tables
+// The table limits guard against runaway input (a circular or absurd file), not memory: the
+// tables are vectors. They hold the largest rings in use (a 90 km lepton collider has some
+// 11,000 positions and 10,000 named instances).
+inline constexpr int kMaxElements = 20000;       // each of the two element tables
 inline constexpr int kMaxSegments = 500;
-inline constexpr int kMaxLatticeEntries = 10000;  // positions of the expanded lattice
+inline constexpr int kMaxLatticeEntries = 100000;  // positions of the expanded lattice
 inline constexpr int kMaxItemRepeat = 255;        // repetition count of a segment item (a byte)
 inline constexpr size_t kMaxNameLength = 15;      // element, segment and variable names
 inline constexpr size_t kMaxKeywordLength = 12;   // global keywords; variables read from a file

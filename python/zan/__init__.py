@@ -115,12 +115,25 @@ def _unit(text):
     return text[1:-1] if text.startswith("[") and text.endswith("]") else text
 
 
-def read(path, segment=None):
+_IMPORTED_EXTENSIONS = (".madx", ".seq", ".seqx", ".mad", ".lte")
+
+
+def read(path, segment=None, *, format=None, sequence=None):
     """Reads a lattice file and expands `segment` (default: the last segment of the file).
+
+    `format` is "zan", "madx" or "elegant" (default: from the extension: .madx .seq .seqx .mad
+    MAD-X, .lte elegant, anything else ZAN's own format). A MAD-X or elegant file is imported
+    as `zan import` does; `sequence` (or `segment`) names the sequence or line to use, as
+    MAD-X's USE does (default: the file's USE, else the last one defined).
 
     Raises LatticeError with the reader's messages when the file cannot be read, has lattice
     errors or does not expand."""
-    return Lattice(_zan.read(os.fspath(path), segment))
+    path = os.fspath(path)
+    if format is None:
+        format = "zan" if not path.lower().endswith(_IMPORTED_EXTENSIONS) else None
+    if format == "zan":
+        return Lattice(_zan.read(path, segment if segment is not None else sequence))
+    return Lattice(_zan.import_lattice(path, format, sequence if sequence is not None else segment))
 
 
 def _optional_float(value):

@@ -155,32 +155,41 @@ TEST(ExpandLattice, InstancesAreCopiesWithoutAllocation) {
   EXPECT_EQ(b.model.lattice[3].element, 3);
 }
 
-// Monitors and correctors named MON, CH and CV may fill the element table; it has room for
-// kMaxElements entries, the copy of MON included.
+// The used definitions and the instances of MON, CH and CV share the element table; it has room
+// for kMaxElements entries, the copy of MON included.
 TEST(ExpandLattice, LatticeElementLimit) {
-  LatticeBuilder fits;
-  fits.Add("MON", kMonitor);
-  fits.AddSegment("C", {"111*MON"});
-  fits.AddSegment("R", {"9*C"});  // 999 instances
-  const ExpansionOutcome atLimit = Expand(fits.model);
+  // `drifts` definitions used once each, MON and 999 instances of it.
+  auto build = [](int drifts) {
+    LatticeBuilder b;
+    std::vector<std::string> items;
+    for (int i = 0; i < drifts; ++i) {
+      items.push_back("D" + std::to_string(i));
+      b.Add(items.back(), kDrift, 0.1);
+    }
+    b.Add("MON", kMonitor);
+    b.AddSegment("C", {"111*MON"});
+    items.push_back("9*C");
+    b.AddSegment("R", items);
+    return std::move(b.model);
+  };
+  const int fillingDrifts = kMaxElements - 1000;
+  LatticeModel fits = build(fillingDrifts);
+  const ExpansionOutcome atLimit = Expand(fits);
   EXPECT_TRUE(atLimit.valid);
   EXPECT_TRUE(atLimit.messages.empty());
-  EXPECT_EQ(fits.model.latticeElements.size(), static_cast<size_t>(kMaxElements));
-  EXPECT_EQ(fits.model.latticeElements.back().name, "MON999");
+  EXPECT_EQ(fits.latticeElements.size(), static_cast<size_t>(kMaxElements));
+  EXPECT_EQ(fits.latticeElements.back().name, "MON999");
 
-  LatticeBuilder over;
-  over.Add("MON", kMonitor);
-  over.AddSegment("C", {"111*MON"});
-  over.AddSegment("R", {"9*C", "MON"});
-  const ExpansionOutcome beyond = Expand(over.model);
+  LatticeModel over = build(fillingDrifts + 1);
+  const ExpansionOutcome beyond = Expand(over);
   EXPECT_FALSE(beyond.valid);
   EXPECT_EQ(beyond.messages,
             (std::vector<std::string>{
-                "LATTICE ERROR > too many lattice elements (max.1000) including the instances of MON, "
+                "LATTICE ERROR > too many lattice elements (max.20000) including the instances of MON, "
                 "CH and CV!",
                 "Lattice expansion failed."}));
-  EXPECT_EQ(over.model.LatticeCount(), 0);
-  EXPECT_TRUE(over.model.latticeElements.empty());
+  EXPECT_EQ(over.LatticeCount(), 0);
+  EXPECT_TRUE(over.latticeElements.empty());
 }
 
 // With MON001..MON499 defined, 501 three-digit names are left (MON500..MON999, MON000). The

@@ -141,16 +141,16 @@ TEST(ExpandLattice, ElementReferenceToADeletedElement) {
 
 TEST(ExpandLattice, PositionLimit) {
   const std::vector<std::string> tooMany = {
-      "LATTICE ERROR > too many elements (max.10000) OR circular segment reference!",
+      "LATTICE ERROR > too many elements (max.100000) OR circular segment reference!",
       "Lattice expansion failed."};
-  // 100 x 100 positions exactly fill the lattice; one more is refused.
-  LatticeModel full = Build({{"C", {"100*A"}}, {"R", {"100*C"}}});
+  // 10 x 100 x 100 positions exactly fill the lattice; one more is refused.
+  LatticeModel full = Build({{"C", {"100*A"}}, {"E", {"100*C"}}, {"R", {"10*E"}}});
   const ExpansionOutcome atLimit = Expand(full);
   EXPECT_TRUE(atLimit.valid);
   EXPECT_TRUE(atLimit.messages.empty());
   EXPECT_EQ(full.LatticeCount(), kMaxLatticeEntries);
 
-  LatticeModel over = Build({{"C", {"100*A"}}, {"R", {"100*C", "B"}}});
+  LatticeModel over = Build({{"C", {"100*A"}}, {"E", {"100*C"}}, {"R", {"10*E", "B"}}});
   const ExpansionOutcome beyond = Expand(over);
   EXPECT_FALSE(beyond.valid);
   EXPECT_EQ(beyond.messages, tooMany);

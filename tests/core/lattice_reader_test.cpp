@@ -420,9 +420,9 @@ TEST(ReadLattice, LimitsOfElementsAndSegmentsAreEnforcedWithAMessage) {
   const ReadOutcome r = Read(text);
   EXPECT_EQ(r.model.definedElements.size(), static_cast<std::size_t>(kMaxElements));
   EXPECT_EQ(r.model.segments.size(), static_cast<std::size_t>(kMaxSegments));
-  EXPECT_EQ(r.lines, (std::vector<std::string>{"LATTICE ERROR > more than 1000 elements, D1000 ignored",
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"LATTICE ERROR > more than 20000 elements, D20000 ignored",
                                                "LATTICE ERROR > more than 500 segments, S500 ignored",
-                                               "LATTICE ERROR > more than 1000 elements, LAST ignored"}));
+                                               "LATTICE ERROR > more than 20000 elements, LAST ignored"}));
 }
 
 TEST(ReadLattice, ResetsTheModelFirst) {

@@ -232,3 +232,32 @@ TEST_F(MainWindowLatticeTest, NewClearsAndKeepsTheFileName) {
 
 }  // namespace
 }  // namespace zan::test
+
+namespace zan::test {
+namespace {
+
+// File > Import: a MAD-X file becomes the lattice, named NAME.zan beside it, and Save writes
+// ZAN's format there; a file that cannot be imported changes nothing.
+TEST_F(MainWindowLatticeTest, ImportingAMadxFileMakesItTheLatticeSavedAsZan) {
+  const fs::path dir = tmp.path() / "madx";
+  fs::create_directories(dir);
+  WriteText(dir / "ring.madx",
+            "q: quadrupole, l=0.5, k1=1.1; qd: q, k1=-1.155; d: drift, l=1.8;\n"
+            "cell: line=(q, d, qd, d);\nring: line=(16*cell);\n");
+  TriggerWithAnswer("Import1", (dir / "ring.madx").string());
+  EXPECT_EQ(workspace.lattice.activeSegment, "RING");
+  EXPECT_EQ(workspace.lattice.LatticeCount(), 64);
+  EXPECT_EQ(fs::path(workspace.lattice.latticeFileName), dir / "ring.zan");
+  EXPECT_TRUE(Find<QPushButton>("ButOp")->isEnabled());
+  Find<QAction>("Save1")->trigger();
+  ASSERT_TRUE(fs::exists(dir / "ring.zan"));
+  EXPECT_NE(ReadText(dir / "ring.zan").find("ring : 16*cell;"), std::string::npos) << ReadText(dir / "ring.zan");
+
+  WriteText(dir / "bad.madx", "q: quadrupol, l=1;\n");
+  TriggerWithAnswer("Import1", (dir / "bad.madx").string());
+  EXPECT_EQ(workspace.lattice.LatticeCount(), 64);
+  EXPECT_TRUE(LogLines().join("\n").contains("bad.madx:1: error: Q: unknown element class QUADRUPOL"));
+}
+
+}  // namespace
+}  // namespace zan::test

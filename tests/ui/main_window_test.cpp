@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, MenusHoldEveryEntryInOrder) {
   };
   const std::vector<MenuCase> menus = {
       {"File1", "File",
-       {{"New1", "New"}, {"Open1", "Open..."}, {"L1", "Last Used"}, {"Save1", "Save"},
+       {{"New1", "New"}, {"Open1", "Open..."}, {"Import1", "Import..."}, {"L1", "Last Used"}, {"Save1", "Save"},
         {"Saveas1", "Save as..."}, {"tm_tracy", "Export to Tracy-2..."},
         {"tm_ele", "Export to elegant..."}, {"tm_mad", "Export to MAD-X..."},
         {"tm_bmad", "Export to BMAD..."}, {"Exit1", "Exit"}}},

@@ -110,6 +110,7 @@ void TMenu::BuildMenus() {
   QMenu* file = addMenu("File1", "File");
   connect(AddEntry(file, "New1", "New"), &QAction::triggered, this, &TMenu::New1Click);
   connect(AddEntry(file, "Open1", "Open..."), &QAction::triggered, this, &TMenu::Open1Click);
+  connect(AddEntry(file, "Import1", "Import..."), &QAction::triggered, this, &TMenu::Import1Click);
   lastUsed_ = file->addMenu(QStringLiteral("Last Used"));
   lastUsed_->setObjectName(QStringLiteral("L1"));
   lastUsed_->menuAction()->setObjectName(QStringLiteral("L1"));
@@ -214,6 +215,22 @@ void TMenu::Open1Click() {
   request.filter = QStringLiteral(
       "ZAN File (*.zan)|*.zan|TRACY Lattice File (*.lat)|*.lat|MAD Input File (*.mad)|*.mad");
   if (const std::optional<QString> name = dialogs_.OpenFileName(this, request)) OpenLatticeFile(*name);
+}
+
+// A MAD-X or elegant lattice becomes the current lattice; Save writes it as NAME.zan.
+void TMenu::Import1Click() {
+  FileDialogRequest request;
+  request.title = QStringLiteral("select MAD-X or elegant lattice file");
+  request.directory = ToQt(workspace_.lattice.workingDirectory);
+  request.filter = QStringLiteral("MAD-X File (*.madx *.seq *.seqx *.mad)|*.madx;*.seq;*.seqx;*.mad|"
+                                  "elegant File (*.lte)|*.lte");
+  const std::optional<QString> name = dialogs_.OpenFileName(this, request);
+  if (!name) return;
+  if (zan::ImportLatticeIntoWorkspace(workspace_, name->toStdString())) {
+    ShowFileName();
+    RefillSegments();
+  }
+  UpdateMainControls();
 }
 
 void TMenu::OpenLatticeFile(const QString& name) {

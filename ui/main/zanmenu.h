@@ -59,6 +59,7 @@ class TMenu : public QMainWindow {
   void SetControlState(const char* objectName, bool enabled, bool available);
 
   void New1Click();
+  void Import1Click();
   void Open1Click();
   void Save1Click();
   void Saveas1Click();

@@ -88,13 +88,13 @@ TEST_F(ElementCreateTest, VariableIsAppendedAtZero) {
   EXPECT_EQ(created[0][0].toInt(), 0);
 }
 
-TEST_F(ElementCreateTest, TheThousandAndFirstDefinitionIsRefusedWithAMessage) {
+TEST_F(ElementCreateTest, ADefinitionBeyondTheTableIsRefusedWithAMessage) {
   workspace.lattice.definedElements.resize(kMaxElements);
   QSignalSpy created(dialog.get(), &TEditElemCreate::ElementCreated);
   Create("Drift", "D1001");
   EXPECT_EQ(workspace.lattice.definedElements.size(), static_cast<size_t>(kMaxElements));
   ASSERT_EQ(boxes.Texts(FakeMessageBoxes::Kind::kError).size(), 1u);
-  EXPECT_TRUE(boxes.shown[0].text.contains("1000"));
+  EXPECT_TRUE(boxes.shown[0].text.contains(QString::number(kMaxElements)));
   EXPECT_EQ(created.count(), 0);
   EXPECT_EQ(Find<QLineEdit>("EditName")->text(), "D1001") << "a valid name stays";
 }

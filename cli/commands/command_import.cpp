@@ -1,0 +1,99 @@
+// zan import --from madx|elegant FILE -o OUT.zan: a MAD-X or elegant lattice as a ZAN lattice
+// file, with the reader's messages (what was skipped, renamed, approximated or refused).
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "cli/commands/commands.h"
+#include "cli/support/json_text.h"
+#include "core/files/document.h"
+#include "core/files/import/import_files.h"
+#include "core/files/lattice_writer.h"
+
+namespace zan::cli {
+namespace {
+
+std::string JsonMessages(const std::vector<import::ImportMessage>& messages) {
+  std::string out = "[";
+  for (const import::ImportMessage& m : messages) {
+    if (out.size() > 1) out += ",";
+    out += "{\"file\":" + JsonString(m.place.file) + ",\"line\":" + std::to_string(m.place.line) +
+           ",\"error\":" + (m.error ? "true" : "false") + ",\"text\":" + JsonString(m.text) + "}";
+  }
+  return out + "]";
+}
+
+int RunImport(const ParsedArgs& args, Streams io) {
+  const std::string file = args.positional[0];
+  import::ImportOptions options;
+  if (const std::optional<std::string> from = args.Value("--from")) {
+    options.format = import::ImportFormatFromCode(*from);
+    if (!options.format) {
+      io.err << "zan import: --from needs madx or elegant, not \"" << *from << "\"\n";
+      return kExitUsage;
+    }
+  }
+  if (const std::optional<std::string> energy = args.Value("--energy")) {
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(energy->data(), energy->data() + energy->size(), value);
+    if (ec != std::errc() || end != energy->data() + energy->size() || !(value > 0.0) || !std::isfinite(value)) {
+      io.err << "zan import: --energy needs a positive number of GeV, not \"" << *energy << "\"\n";
+      return kExitUsage;
+    }
+    options.energy = value;
+  }
+  options.line = args.Value("--sequence").value_or("");
+  const std::optional<std::string> out = args.Value("-o");
+  if (!out || out->empty()) {
+    io.err << "zan import: -o OUT.zan is required\n";
+    return kExitUsage;
+  }
+  const bool json = args.Has("--json");
+  LatticeModel model;
+  const import::ImportResult result = import::ImportLatticeFile(file, options, model);
+  for (const import::ImportMessage& m : result.messages) io.err << import::FormatMessage(m) << "\n";
+  bool written = false;
+  if (result.ok) {
+    model.latticeFileName = *out;  // the text names the file it is in
+    written = WriteLowerCaseFile(*out, GenerateLatticeText(model, LatticeFormat::kZan));
+    if (!written) io.err << "zan import: could not write " << *out << "\n";
+  } else {
+    io.err << "zan import: " << file << " not imported, nothing written\n";
+  }
+  if (json) {
+    io.out << "{\"ok\":" << (written ? "true" : "false") << ",\"file\":" << JsonString(file)
+           << ",\"output\":" << (written ? JsonString(*out) : "null")
+           << ",\"elements\":" << model.definedElements.size() << ",\"segments\":" << model.segments.size()
+           << ",\"positions\":" << model.LatticeCount() << ",\"messages\":" << JsonMessages(result.messages) << "}\n";
+  } else if (written) {
+    io.out << "Imported " << file << " as " << *out << ": " << model.definedElements.size() << " elements, "
+           << model.segments.size() << " segments, " << model.LatticeCount() << " positions of segment "
+           << model.activeSegment << ".\n";
+  }
+  return written ? kExitOk : kExitUserError;
+}
+
+}  // namespace
+
+Command ImportCommand() {
+  return {"import", "read a MAD-X or elegant lattice and write it as a ZAN lattice file",
+          "Usage: zan import [--from madx|elegant] FILE [--sequence NAME] [--energy GEV] -o OUT.zan [--json]\n\n"
+          "Reads a MAD-X or elegant lattice file and writes it in ZAN's own format. Lines and\n"
+          "sequences become segments, variables and deferred expressions ZAN variables and\n"
+          "expressions. What ZAN cannot represent is refused (skew strengths, tilts) or\n"
+          "approximated, with a message naming the element and its line; commands that do not\n"
+          "describe the lattice are skipped and listed. Exit status 1, nothing written, when\n"
+          "the file cannot be imported.\n\n"
+          "  --from FORMAT       madx or elegant; default from the extension (.madx .seq .seqx\n"
+          "                      .mad: MAD-X, .lte: elegant)\n"
+          "  --sequence NAME     the sequence or line to use (default: the file's USE, else the\n"
+          "                      last one defined)\n"
+          "  --energy GEV        the beam energy, instead of the file's BEAM\n"
+          "  -o OUT.zan          the lattice file to write\n"
+          "  --json              one JSON object on stdout: ok, output, elements, segments,\n"
+          "                      positions, messages (file, line, error, text)\n",
+          {{"--from"}, {"--sequence"}, {"--energy"}, {"-o"}, {"--json", false}},
+          RunImport, 1};
+}
+
+}  // namespace zan::cli

@@ -1,0 +1,750 @@
+#include "core/files/import/madx_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/files/import/line_members.h"
+#include "core/files/import/source_statements.h"
+#include "core/files/side_files.h"
+#include "core/text/format.h"
+
+namespace zan::import {
+namespace {
+
+// Classes of MAD-X that a definition may name directly.
+constexpr std::string_view kBaseClasses[] = {
+    "DRIFT", "SBEND", "RBEND", "QUADRUPOLE", "SEXTUPOLE", "OCTUPOLE", "MULTIPOLE", "HKICKER", "VKICKER",
+    "KICKER", "TKICKER", "MONITOR", "HMONITOR", "VMONITOR", "INSTRUMENT", "MARKER", "PLACEHOLDER", "RFCAVITY",
+    "SOLENOID", "COLLIMATOR", "RCOLLIMATOR", "ECOLLIMATOR", "ELSEPARATOR", "CRABCAVITY", "RFMULTIPOLE",
+    "BEAMBEAM", "MATRIX", "SROTATION", "XROTATION", "YROTATION", "CHANGEREF", "TRANSLATION", "DIPEDGE",
+    "NLLENS", "WIRE", "TWCAVITY"};
+
+// Attributes whose values are words, not expressions.
+constexpr std::string_view kWordAttributes[] = {"APERTYPE", "TYPE", "FROM", "REFPOS", "COMMENTS", "PARTICLE",
+                                                "SEQUENCE", "FILE", "REFER", "PERIOD", "MECH_SEP_TYPE"};
+
+constexpr int kMaxCallDepth = 16;
+constexpr int kMaxErrors = 100;  // then reading stops: the file is not MAD-X input
+// Deferred definitions through others, evaluated recursively: far beyond real lattices, well
+// within the stack.
+constexpr size_t kMaxDefinitionChain = 1000;
+// Gaps between elements of a sequence smaller than this are rounding, not drifts [m].
+constexpr double kPositionTolerance = 1e-9;
+
+bool IsBaseClass(std::string_view word) {
+  return std::find(std::begin(kBaseClasses), std::end(kBaseClasses), word) != std::end(kBaseClasses);
+}
+bool IsWordAttribute(std::string_view key) {
+  return std::find(std::begin(kWordAttributes), std::end(kWordAttributes), key) != std::end(kWordAttributes);
+}
+bool IsNameText(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$';
+  });
+}
+std::string Unquoted(std::string text) {
+  text = Trim(text);
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+// A value as written: an expression (immediate or deferred), or a list of them, or a word.
+struct Def {
+  ExprPtr expr;
+  bool deferred = false;
+  double value = 0.0;  // immediate: the value when the statement was read
+  std::vector<Def> list;
+  bool isList = false;
+  std::string word;
+  SourcePlace place;
+};
+
+struct ElementEntry {
+  std::string cls;
+  std::string parent;  // a user element it was derived from
+  std::map<std::string, Def> attributes;
+  SourcePlace place;
+  bool rbendArcLength = false;
+};
+
+struct Placement {
+  std::string name;
+  Def at;
+  std::string from;
+  SourcePlace place;
+};
+
+struct SequenceEntry {
+  std::string name;
+  Def length;
+  int refer = 0;  // 0 centre, 1 entry, 2 exit
+  std::vector<Placement> placements;
+  SourcePlace place;
+};
+
+// One attribute "KEY=value", "KEY:=value", "KEY" (true) or "-KEY" (false).
+struct Attribute {
+  std::string key;
+  std::string value;
+  bool deferred = false;
+  bool flag = false;
+};
+
+std::optional<Attribute> SplitAttribute(const std::string& piece) {
+  Attribute a;
+  size_t eq = piece.find('=');
+  if (eq == std::string::npos) {
+    a.flag = true;
+    a.key = Trim(piece);
+    a.value = "1";
+    if (a.key.starts_with('-')) {
+      a.key = Trim(a.key.substr(1));
+      a.value = "0";
+    }
+    return IsNameText(a.key) ? std::optional(a) : std::nullopt;
+  }
+  size_t keyEnd = eq;
+  if (eq > 0 && piece[eq - 1] == ':') {
+    a.deferred = true;
+    keyEnd = eq - 1;
+  }
+  a.key = Trim(piece.substr(0, keyEnd));
+  a.value = Trim(piece.substr(eq + 1));
+  if (!IsNameText(a.key) || a.value.empty()) return std::nullopt;
+  return a;
+}
+
+class MadxReader {
+ public:
+  explicit MadxReader(ImportedLattice& out) : out_(out) {}
+
+  void ReadFile(std::string_view text, const std::filesystem::path& path, int depth) {
+    const std::string file = path.filename().string();
+    const StatementSplit split = SplitMadxStatements(text);
+    if (!split.error.empty()) {
+      Error({file, split.errorLine}, split.error);
+      return;
+    }
+    for (const SourceStatement& s : split.statements) {
+      if (stopped_ || errors_ >= kMaxErrors) break;
+      place_ = {file, s.line};
+      directory_ = path.parent_path();
+      if (!Statement(s.text, path, depth)) break;  // RETURN
+    }
+    if (errors_ >= kMaxErrors && !tooMany_) {
+      tooMany_ = true;
+      Error({file, 0}, "more than " + std::to_string(kMaxErrors) + " errors: reading stopped");
+    }
+  }
+
+  void Finish() {
+    if (sequence_ >= 0) Error(sequences_[static_cast<size_t>(sequence_)].place, "sequence without ENDSEQUENCE");
+    for (const std::string& name : variableOrder_) {
+      if (errors_ >= kMaxErrors) return;  // the import fails: the rest would only repeat it
+      const Def& def = variables_.at(name);
+      const EvalOutcome v = FinalValue(def, name);
+      if (!v.value) {
+        Error(def.place, v.error);
+        continue;
+      }
+      out_.variables.push_back({name, *v.value, Kept(def, *v.value)});
+    }
+    for (const std::string& name : elementOrder_) {
+      if (errors_ >= kMaxErrors) return;
+      out_.elements.push_back(FinalElement(name));
+    }
+    Sequences();
+    for (const std::string& name : lineOrder_) {
+      if (const auto it = lines_.find(name); it != lines_.end()) out_.lines.push_back(it->second);
+    }
+    out_.use = use_;
+    if (energy_) out_.energy = energy_;
+  }
+
+ private:
+  void Error(const SourcePlace& place, std::string text) {
+    ++errors_;
+    out_.Error(place, std::move(text));
+  }
+  void Note(std::string text) { out_.Note(place_, std::move(text)); }
+
+  // ----- statements -------------------------------------------------------------------------
+
+  // Returns false after RETURN (the rest of the file is not read).
+  bool Statement(std::string text, const std::filesystem::path& path, int depth) {
+    for (bool stripped = true; stripped;) {
+      stripped = false;
+      for (std::string_view q : {"CONST ", "REAL ", "INT ", "SHARED "}) {
+        if (text.starts_with(q)) {
+          text = Trim(text.substr(q.size()));
+          stripped = true;
+        }
+      }
+    }
+    const size_t mark = text.find_first_of(":=,");
+    if (mark != std::string::npos && (text[mark] == '=' || (text[mark] == ':' && mark + 1 < text.size() && text[mark + 1] == '='))) {
+      Assignment(text, mark);
+      return true;
+    }
+    if (mark != std::string::npos && text[mark] == ':') {
+      Definition(Trim(text.substr(0, mark)), Trim(text.substr(mark + 1)));
+      return true;
+    }
+    return Command(text, path, depth);
+  }
+
+  ExprPtr Parse(const std::string& text) {
+    ExprParse p = ParseInfix(text);
+    if (!p.expr) Error(place_, p.error);
+    return p.expr;
+  }
+
+  // A value now: immediate expressions are evaluated at once, deferred ones at the end.
+  std::optional<Def> ReadDef(const std::string& key, const std::string& value, bool deferred) {
+    Def def;
+    def.place = place_;
+    def.deferred = deferred;
+    if (value.starts_with('{')) {
+      if (!value.ends_with('}')) {
+        Error(place_, "unbalanced braces in " + key + " = " + value);
+        return std::nullopt;
+      }
+      def.isList = true;
+      for (const std::string& piece : SplitTopLevel(value.substr(1, value.size() - 2))) {
+        if (piece.empty()) continue;
+        std::optional<Def> item = ReadDef(key, piece, deferred);
+        if (!item) return std::nullopt;
+        def.list.push_back(std::move(*item));
+      }
+      return def;
+    }
+    if (value == "TRUE" || value == "FALSE") {
+      def.expr = NumberNode(value == "TRUE" ? 1.0 : 0.0);
+      def.value = value == "TRUE" ? 1.0 : 0.0;
+      def.deferred = false;
+      return def;
+    }
+    def.expr = Parse(value);
+    if (!def.expr) return std::nullopt;
+    if (!deferred) {
+      std::unordered_set<std::string> visiting;
+      const EvalOutcome v = EvaluateExpr(*def.expr, Resolver(visiting, false));
+      if (!v.value) {
+        Error(place_, key + " = " + value + ": " + v.error);
+        return std::nullopt;
+      }
+      def.value = *v.value;
+    }
+    return def;
+  }
+
+  void Assignment(const std::string& text, size_t mark) {
+    const bool deferred = text[mark] == ':';
+    const std::string target = Trim(text.substr(0, mark));
+    const std::string value = Trim(text.substr(mark + (deferred ? 2 : 1)));
+    if (const size_t arrow = target.find("->"); arrow != std::string::npos) {
+      const std::string element = Trim(target.substr(0, arrow)), key = Trim(target.substr(arrow + 2));
+      const auto it = elements_.find(element);
+      if (it == elements_.end()) {
+        Error(place_, "attribute change of " + element + ", which is not defined");
+        return;
+      }
+      if (std::optional<Def> def = ReadDef(target, value, deferred)) it->second.attributes[key] = std::move(*def);
+      return;
+    }
+    if (!IsNameText(target)) {
+      Error(place_, "statement not understood: " + text.substr(0, 80));
+      return;
+    }
+    std::optional<Def> def = ReadDef(target, value, deferred);
+    if (!def) return;
+    if (!variables_.contains(target)) variableOrder_.push_back(target);
+    variables_[target] = std::move(*def);
+  }
+
+  void Definition(const std::string& label, const std::string& body) {
+    std::vector<std::string> pieces = SplitTopLevel(body);
+    std::string head = pieces.front();
+    if (!IsNameText(label)) {
+      Error(place_, "invalid name \"" + label.substr(0, 40) + "\"");
+      return;
+    }
+    if (head.starts_with("LINE") && Trim(head.substr(4)).starts_with('=')) {
+      Line(label, Trim(Trim(head.substr(4)).substr(1)));
+      return;
+    }
+    if (head == "SEQUENCE") {
+      BeginSequence(label, pieces);
+      return;
+    }
+    if (!IsNameText(head)) {
+      Error(place_, label + ": class \"" + head.substr(0, 40) + "\" not understood");
+      return;
+    }
+    ElementEntry entry;
+    entry.place = place_;
+    if (IsBaseClass(head)) {
+      entry.cls = head;
+      entry.rbendArcLength = !rbarc_;
+    } else if (const auto parent = elements_.find(head); parent != elements_.end()) {
+      entry = parent->second;
+      entry.parent = head;
+      entry.place = place_;
+    } else {
+      Error(place_, label + ": unknown element class " + head);
+      return;
+    }
+    if (!elements_.contains(label)) elementOrder_.push_back(label);
+    Placement placement{label, {}, {}, place_};
+    bool placed = false;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      ApplyAttribute(label, entry, pieces[i], placement, placed);
+    }
+    elements_[label] = std::move(entry);
+    if (sequence_ >= 0) Place(placement, placed);
+  }
+
+  void ApplyAttribute(const std::string& label, ElementEntry& entry, const std::string& piece, Placement& placement,
+                      bool& placed) {
+    const std::optional<Attribute> a = SplitAttribute(piece);
+    if (!a) {
+      Error(place_, label + ": attribute \"" + piece.substr(0, 40) + "\" not understood");
+      return;
+    }
+    if (a->key == "FROM") {
+      placement.from = Unquoted(a->value);
+    } else if (a->key == "AT") {
+      if (std::optional<Def> at = ReadDef("AT", a->value, true)) {
+        placement.at = std::move(*at);
+        placed = true;
+      }
+    } else if (!IsWordAttribute(a->key)) {
+      if (std::optional<Def> def = ReadDef(label + " " + a->key, a->value, a->deferred)) {
+        entry.attributes[a->key] = std::move(*def);
+      }
+    }
+  }
+
+  // ----- lines and sequences ----------------------------------------------------------------
+
+  void Line(const std::string& label, const std::string& list) {
+    if (!list.starts_with('(') || !list.ends_with(')')) {
+      Error(place_, "line " + label + ": the members must be in parentheses");
+      return;
+    }
+    ImportedLine line{label, {}, place_};
+    std::string error;
+    if (!ParseLineMembers(list.substr(1, list.size() - 2), line.items, error)) {
+      Error(place_, "line " + label + ": " + error);
+      return;
+    }
+    if (!lines_.contains(label)) lineOrder_.push_back(label);
+    lines_[label] = std::move(line);
+  }
+
+  void BeginSequence(const std::string& label, const std::vector<std::string>& pieces) {
+    if (sequence_ >= 0) {
+      Error(place_, "sequence " + label + " begins inside sequence " + sequences_[static_cast<size_t>(sequence_)].name);
+      return;
+    }
+    SequenceEntry s;
+    s.name = label;
+    s.place = place_;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      const std::optional<Attribute> a = SplitAttribute(pieces[i]);
+      if (!a) continue;
+      if (a->key == "L") {
+        if (std::optional<Def> def = ReadDef(label + " L", a->value, true)) s.length = *def;
+      } else if (a->key == "REFER") {
+        const std::string refer = Unquoted(a->value);
+        s.refer = refer == "ENTRY" ? 1 : refer == "EXIT" ? 2 : 0;
+        if (refer != "ENTRY" && refer != "EXIT" && refer != "CENTRE" && refer != "CENTER") {
+          Error(place_, "sequence " + label + ": REFER=" + refer + " is none of CENTRE, ENTRY, EXIT");
+        }
+      }
+    }
+    if (!s.length.expr) Error(place_, "sequence " + label + " has no length L");
+    sequence_ = static_cast<int>(sequences_.size());
+    sequences_.push_back(std::move(s));
+    if (!lines_.contains(label)) lineOrder_.push_back(label);
+  }
+
+  void Place(Placement& placement, bool placed) {
+    if (!placed) {
+      Error(placement.place, placement.name + " in sequence " + sequences_[static_cast<size_t>(sequence_)].name +
+                                 " has no position AT");
+      return;
+    }
+    sequences_[static_cast<size_t>(sequence_)].placements.push_back(std::move(placement));
+  }
+
+  // ----- commands ---------------------------------------------------------------------------
+
+  bool Command(const std::string& text, const std::filesystem::path& path, int depth) {
+    const std::vector<std::string> pieces = SplitTopLevel(text);
+    const std::string word = pieces.front();
+    if (word == "ENDSEQUENCE") {
+      if (sequence_ < 0) Error(place_, "ENDSEQUENCE without SEQUENCE");
+      sequence_ = -1;
+    } else if (word == "BEAM") {
+      Beam(pieces);
+    } else if (word == "USE") {
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        const std::optional<Attribute> a = SplitAttribute(pieces[i]);
+        if (a && (a->key == "SEQUENCE" || a->key == "PERIOD")) use_ = Unquoted(a->value);
+        if (a && a->flag && i == 1) use_ = a->key;
+      }
+    } else if (word == "CALL") {
+      Call(pieces, path, depth);
+    } else if (word == "OPTION") {
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        const std::optional<Attribute> a = SplitAttribute(pieces[i]);
+        if (a && a->key == "RBARC") rbarc_ = !(a->value == "0" || a->value == "FALSE");
+      }
+    } else if (word == "STOP" || word == "QUIT" || word == "EXIT") {
+      stopped_ = true;
+    } else if (word == "RETURN") {
+      return false;
+    } else if (sequence_ >= 0 && (elements_.contains(word) || IsSequence(word))) {
+      Placement placement{word, {}, {}, place_};
+      bool placed = false;
+      ElementEntry ignored;
+      for (size_t i = 1; i < pieces.size(); ++i) ApplyAttribute(word, ignored, pieces[i], placement, placed);
+      Place(placement, placed);
+    } else if (const auto it = elements_.find(word); it != elements_.end()) {
+      Placement unused;
+      bool placed = false;
+      for (size_t i = 1; i < pieces.size(); ++i) ApplyAttribute(word, it->second, pieces[i], unused, placed);
+    } else if (IsNameText(word)) {
+      if (skipped_.insert(word).second) Note("command " + word + " skipped: it does not describe the lattice");
+    } else {
+      Error(place_, "statement not understood: " + text.substr(0, 80));
+    }
+    return true;
+  }
+
+  bool IsSequence(const std::string& name) const {
+    return std::any_of(sequences_.begin(), sequences_.end(), [&](const SequenceEntry& s) { return s.name == name; });
+  }
+
+  void Beam(const std::vector<std::string>& pieces) {
+    double mass = PredefinedConstant("EMASS").value_or(0.0);
+    std::optional<double> energy, pc, gamma;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      const std::optional<Attribute> a = SplitAttribute(pieces[i]);
+      if (!a) continue;
+      if (a->key == "PARTICLE") {
+        const std::string particle = Unquoted(a->value);
+        if (particle == "PROTON" || particle == "ANTIPROTON") mass = PredefinedConstant("PMASS").value_or(0.0);
+        continue;
+      }
+      if (a->key != "ENERGY" && a->key != "PC" && a->key != "GAMMA" && a->key != "MASS") continue;
+      const std::optional<Def> def = ReadDef("BEAM " + a->key, a->value, false);
+      if (!def) continue;
+      if (a->key == "ENERGY") energy = def->value;
+      if (a->key == "PC") pc = def->value;
+      if (a->key == "GAMMA") gamma = def->value;
+      if (a->key == "MASS") mass = def->value;
+    }
+    if (energy) energy_ = *energy;
+    else if (pc) energy_ = std::sqrt(*pc * *pc + mass * mass);
+    else if (gamma) energy_ = *gamma * mass;
+  }
+
+  void Call(const std::vector<std::string>& pieces, const std::filesystem::path& path, int depth) {
+    std::string name;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      const std::optional<Attribute> a = SplitAttribute(pieces[i]);
+      if (a && a->key == "FILE") name = Unquoted(a->value);
+    }
+    if (name.empty()) {
+      Error(place_, "CALL without FILE");
+      return;
+    }
+    if (depth >= kMaxCallDepth) {
+      Error(place_, "CALL of " + name + " nested more than " + std::to_string(kMaxCallDepth) + " deep");
+      return;
+    }
+    // The statement text is upper case; the file name is taken as written when it exists so.
+    std::filesystem::path target = path.parent_path() / name;
+    FileText file = ReadTextFile(target);
+    if (file.status == FileStatus::kMissing) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::filesystem::path lowerTarget = path.parent_path() / lower;
+      if (FileText other = ReadTextFile(lowerTarget); other.status != FileStatus::kMissing) {
+        target = lowerTarget;
+        file = std::move(other);
+      }
+    }
+    if (file.status != FileStatus::kOk) {
+      Error(place_, "CALL of " + name + ": " + (file.status == FileStatus::kMissing ? "no such file" : "cannot read it"));
+      return;
+    }
+    const SourcePlace back = place_;
+    ReadFile(file.text, target, depth + 1);
+    place_ = back;
+  }
+
+  // ----- values -----------------------------------------------------------------------------
+
+  NameResolver Resolver(std::unordered_set<std::string>& visiting, bool final) {
+    return [this, &visiting, final](const std::string& name) { return Resolve(name, visiting, final); };
+  }
+
+  EvalOutcome Resolve(const std::string& name, std::unordered_set<std::string>& visiting, bool final) {
+    if (const size_t arrow = name.find("->"); arrow != std::string::npos) {
+      const auto element = elements_.find(name.substr(0, arrow));
+      if (element == elements_.end()) return {std::nullopt, "undefined element " + name.substr(0, arrow)};
+      const auto attribute = element->second.attributes.find(name.substr(arrow + 2));
+      if (attribute == element->second.attributes.end()) return {0.0, {}};  // attributes default to 0
+      return DefValue(attribute->second, name, visiting, final);
+    }
+    if (const auto it = variables_.find(name); it != variables_.end()) return DefValue(it->second, name, visiting, final);
+    if (const std::optional<double> c = PredefinedConstant(name)) return {*c, {}};
+    return {std::nullopt, "undefined variable " + name};
+  }
+
+  EvalOutcome DefValue(const Def& def, const std::string& key, std::unordered_set<std::string>& visiting, bool final) {
+    if (!def.deferred || !def.expr) return {def.value, {}};
+    if (final) {
+      if (const auto it = finalValues_.find(key); it != finalValues_.end()) return {it->second, {}};
+    }
+    if (!visiting.insert(key).second) return {std::nullopt, "circular definition of " + key};
+    if (visiting.size() > kMaxDefinitionChain) {
+      visiting.erase(key);
+      return {std::nullopt, key + ": definitions through more than " + std::to_string(kMaxDefinitionChain) +
+                                " others"};
+    }
+    EvalOutcome v = EvaluateExpr(*def.expr, Resolver(visiting, final));
+    visiting.erase(key);
+    if (final && v.value) finalValues_[key] = *v.value;
+    return v;
+  }
+
+  EvalOutcome FinalValue(const Def& def, const std::string& key) {
+    std::unordered_set<std::string> visiting;
+    return DefValue(def, key, visiting, true);
+  }
+
+  // The expression ZAN keeps: a deferred one always; an immediate one when it reads variables
+  // and still gives its value at the end of the file (nothing it reads changed afterwards).
+  ExprPtr Kept(const Def& def, double finalValue) {
+    if (!def.expr || def.expr->op == ExprNode::Op::kNumber) return nullptr;
+    if (def.deferred) return def.expr;
+    std::unordered_set<std::string> visiting;
+    const EvalOutcome now = EvaluateExpr(*def.expr, Resolver(visiting, true));
+    return now.value && *now.value == finalValue ? def.expr : nullptr;
+  }
+
+  ImportValue FinalAttribute(const Def& def, const std::string& key) {
+    ImportValue v;
+    if (def.isList) {
+      for (size_t i = 0; i < def.list.size(); ++i) v.list.push_back(FinalAttribute(def.list[i], key + "[" + std::to_string(i) + "]"));
+      return v;
+    }
+    const EvalOutcome value = FinalValue(def, key);
+    if (!value.value) {
+      Error(def.place, value.error);
+      return v;
+    }
+    v.value = *value.value;
+    v.expr = Kept(def, v.value);
+    return v;
+  }
+
+  static bool SameDefs(const std::map<std::string, Def>& a, const std::map<std::string, Def>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+      if (i->first != j->first || i->second.expr != j->second.expr || i->second.value != j->second.value ||
+          i->second.list.size() != j->second.list.size() || i->second.deferred != j->second.deferred) {
+        return false;
+      }
+      for (size_t k = 0; k < i->second.list.size(); ++k) {
+        if (i->second.list[k].expr != j->second.list[k].expr || i->second.list[k].value != j->second.list[k].value) return false;
+      }
+    }
+    return true;
+  }
+
+  ImportedElement FinalElement(const std::string& name) {
+    const ElementEntry& entry = elements_.at(name);
+    ImportedElement e;
+    e.name = name;
+    e.cls = entry.cls;
+    e.place = entry.place;
+    e.rbendArcLength = entry.rbendArcLength;
+    for (const auto& [key, def] : entry.attributes) e.attributes[key] = FinalAttribute(def, name + "->" + key);
+    // An instance that changes nothing of its class shares its definition.
+    std::string root = entry.parent;
+    for (int guard = 0; !root.empty() && guard < 100; ++guard) {
+      const ElementEntry& parent = elements_.at(root);
+      if (!SameDefs(parent.attributes, entry.attributes) || parent.rbendArcLength != entry.rbendArcLength) {
+        root.clear();
+        break;
+      }
+      if (parent.parent.empty() || !SameDefs(elements_.at(parent.parent).attributes, parent.attributes)) break;
+      root = parent.parent;
+    }
+    e.sharedWith = root;
+    return e;
+  }
+
+  // Each sequence becomes a line: its elements in order of position with drifts between them.
+  void Sequences() {
+    for (const SequenceEntry& s : sequences_) {
+      const EvalOutcome length = FinalValue(s.length, s.name + " L");
+      if (!length.value) {
+        Error(s.place, "sequence " + s.name + ": " + length.error);
+        continue;
+      }
+      struct Slot {
+        std::string name;
+        double entry, exit;
+        SourcePlace place;
+      };
+      std::vector<Slot> slots;
+      std::unordered_map<std::string, double> positions;
+      bool failed = false;
+      for (const Placement& p : s.placements) {
+        std::unordered_set<std::string> visiting;
+        const EvalOutcome at = p.at.deferred && p.at.expr ? EvaluateExpr(*p.at.expr, Resolver(visiting, true))
+                                                          : EvalOutcome{p.at.value, {}};
+        if (!at.value) {
+          Error(p.place, p.name + " AT: " + at.error);
+          failed = true;
+          continue;
+        }
+        double position = *at.value;
+        if (!p.from.empty()) {
+          if (p.from == "#S") {
+          } else if (p.from == "#E") {
+            position += *length.value;
+          } else if (const auto it = positions.find(p.from); it != positions.end()) {
+            position += it->second;
+          } else {
+            Error(p.place, p.name + ": FROM=" + p.from + " names no element placed before it in " + s.name);
+            failed = true;
+            continue;
+          }
+        }
+        positions.emplace(p.name, position);
+        const double l = ElementLength(p.name);
+        const double centre = position + (s.refer == 1 ? l / 2.0 : s.refer == 2 ? -l / 2.0 : 0.0);
+        slots.push_back({p.name, centre - l / 2.0, centre + l / 2.0, p.place});
+      }
+      if (failed) continue;
+      std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
+        return (a.entry + a.exit) < (b.entry + b.exit);
+      });
+      ImportedLine line{s.name, {}, s.place};
+      double end = 0.0;
+      std::string previous = "the start";
+      for (const Slot& slot : slots) {
+        const double gap = slot.entry - end;
+        if (gap < -kPositionTolerance) {
+          Error(slot.place, "sequence " + s.name + ": " + slot.name + " overlaps " + previous + " by " +
+                                FormatShortest(-gap) + " m");
+          failed = true;
+        } else if (gap > kPositionTolerance) {
+          line.items.push_back({Drift(gap), {}, 1, false});
+        }
+        line.items.push_back({slot.name, {}, 1, false});
+        end = std::max(end, slot.exit);
+        previous = slot.name;
+      }
+      const double rest = *length.value - end;
+      if (rest < -kPositionTolerance) {
+        Error(s.place, "sequence " + s.name + ": " + previous + " extends " + FormatShortest(-rest) +
+                           " m beyond its length " + FormatShortest(*length.value) + " m");
+        failed = true;
+      } else if (rest > kPositionTolerance) {
+        line.items.push_back({Drift(rest), {}, 1, false});
+      }
+      if (!failed) lines_[s.name] = std::move(line);
+    }
+  }
+
+  // The length an element or sequence takes in a sequence, computed once per name.
+  double ElementLength(const std::string& name) {
+    if (const auto it = lengths_.find(name); it != lengths_.end()) return it->second;
+    return lengths_[name] = ComputeLength(name);
+  }
+
+  double ComputeLength(const std::string& name) {
+    for (const SequenceEntry& s : sequences_) {
+      if (s.name == name) return FinalValue(s.length, s.name + " L").value.value_or(0.0);
+    }
+    const auto it = elements_.find(name);
+    if (it == elements_.end()) return 0.0;
+    auto value = [&](const char* key) {
+      const auto a = it->second.attributes.find(key);
+      return a == it->second.attributes.end() ? 0.0 : FinalValue(a->second, name + "->" + key).value.value_or(0.0);
+    };
+    const double l = value("L");
+    if (it->second.cls == "MULTIPOLE") return 0.0;
+    const double angle = value("ANGLE");
+    if (it->second.cls == "RBEND" && !it->second.rbendArcLength && angle != 0.0) {
+      return l * (angle / 2.0) / std::sin(angle / 2.0);
+    }
+    return l;
+  }
+
+  // A drift of the length, one definition per length.
+  std::string Drift(double length) {
+    const long long key = std::llround(length * 1e12);
+    if (const auto it = drifts_.find(key); it != drifts_.end()) return it->second;
+    std::string name;
+    do {
+      name = "D_" + std::to_string(++driftCount_);
+    } while (elements_.contains(name));
+    ImportedElement drift;
+    drift.name = name;
+    drift.cls = "DRIFT";
+    drift.attributes["L"].value = length;
+    out_.elements.push_back(drift);
+    drifts_[key] = name;
+    return name;
+  }
+
+  ImportedLattice& out_;
+  SourcePlace place_;
+  std::filesystem::path directory_;
+  std::unordered_map<std::string, Def> variables_;
+  std::vector<std::string> variableOrder_;
+  std::unordered_map<std::string, ElementEntry> elements_;
+  std::vector<std::string> elementOrder_;
+  std::unordered_map<std::string, ImportedLine> lines_;
+  std::vector<std::string> lineOrder_;
+  std::vector<SequenceEntry> sequences_;
+  int sequence_ = -1;
+  std::unordered_map<std::string, double> finalValues_;
+  std::unordered_map<std::string, double> lengths_;
+  std::map<long long, std::string> drifts_;
+  int driftCount_ = 0;
+  std::set<std::string> skipped_;
+  std::string use_;
+  std::optional<double> energy_;
+  bool rbarc_ = true;
+  bool stopped_ = false;
+  bool tooMany_ = false;
+  int errors_ = 0;
+};
+
+}  // namespace
+
+void ReadMadx(std::string_view text, const std::filesystem::path& path, ImportedLattice& out) {
+  MadxReader reader(out);
+  reader.ReadFile(text, path, 0);
+  reader.Finish();
+}
+
+}  // namespace zan::import

@@ -1,0 +1,165 @@
+#include "core/files/import/source_statements.h"
+
+#include <cctype>
+
+namespace zan::import {
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Whether the statement begun so far opens a block; only its first words are looked at, so
+// that a long statement costs no more than a short one.
+bool StartsBlock(std::string_view statement) {
+  const std::string head = Trim(statement.substr(0, 64));
+  for (std::string_view word : {"IF", "ELSEIF", "ELSE", "WHILE", "MACRO"}) {
+    if (head.starts_with(word) && (head.size() == word.size() || !std::isalnum(static_cast<unsigned char>(head[word.size()])))) {
+      return true;
+    }
+  }
+  const size_t colon = head.find(':');
+  return colon != std::string::npos && Trim(head.substr(colon + 1)).starts_with("MACRO");
+}
+
+}  // namespace
+
+std::string Trim(std::string_view text) {
+  size_t a = 0, b = text.size();
+  while (a < b && Blank(text[a])) ++a;
+  while (b > a && Blank(text[b - 1])) --b;
+  return std::string(text.substr(a, b - a));
+}
+
+StatementSplit SplitMadxStatements(std::string_view text) {
+  StatementSplit split;
+  std::string current;
+  int line = 1, start = 1, depth = 0;
+  char quote = 0;
+  bool begun = false;  // the statement has a character that is not blank
+  auto finish = [&] {
+    if (begun && !Trim(current).empty()) split.statements.push_back({Trim(current), start});
+    current.clear();
+    begun = false;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+
+    if (quote != 0) {
+      if (c == '\n') {
+        split.error = "unclosed quote";
+        split.errorLine = line - 1;
+        return split;
+      }
+      current += c;
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '!' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) {
+      while (i < text.size() && text[i] != '\n') ++i;
+      if (i < text.size()) ++line;
+      current += ' ';
+      continue;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const int opened = line;
+      const size_t end = text.find("*/", i + 2);
+      if (end == std::string_view::npos) {
+        split.error = "unclosed comment /*";
+        split.errorLine = opened;
+        return split;
+      }
+      for (size_t j = i; j < end; ++j) line += text[j] == '\n' ? 1 : 0;
+      i = end + 1;
+      current += ' ';
+      continue;
+    }
+    if (!begun && !Blank(c)) {
+      begun = true;
+      start = line;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      current += c;
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}') {
+      if (--depth < 0) depth = 0;
+      current += c;
+      if (depth == 0 && StartsBlock(current)) finish();
+      continue;
+    }
+    if (c == ';' && depth == 0) {
+      finish();
+      continue;
+    }
+    current += Blank(c) ? ' ' : Upper(c);
+  }
+  finish();
+  return split;
+}
+
+StatementSplit SplitElegantStatements(std::string_view text) {
+  StatementSplit split;
+  std::string current;
+  int line = 0, start = 1;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = text.substr(pos, end - pos);
+    ++line;
+    pos = end + 1;
+    // The comment starts at the first "!" outside quotes; the text outside quotes is upper case.
+    std::string cleaned;
+    bool quoted = false;
+    for (const char c : raw) {
+      if (c == '"') quoted = !quoted;
+      if (c == '!' && !quoted) break;
+      cleaned += quoted ? c : (Blank(c) ? ' ' : Upper(c));
+    }
+    cleaned = Trim(cleaned);
+    if (current.empty()) start = line;
+    const bool continued = cleaned.ends_with('&');
+    if (continued) cleaned.pop_back();
+    current += cleaned;
+    if (continued) {
+      current += ' ';
+      if (end == text.size()) break;
+      continue;
+    }
+    if (!Trim(current).empty()) split.statements.push_back({Trim(current), start});
+    current.clear();
+    if (end == text.size()) break;
+  }
+  if (!Trim(current).empty()) split.statements.push_back({Trim(current), start});
+  return split;
+}
+
+std::vector<std::string> SplitTopLevel(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  int depth = 0;
+  char quote = 0;
+  std::string current;
+  for (const char c : text) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '{' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == '}' || c == ']') {
+      --depth;
+    } else if (c == separator && depth == 0) {
+      pieces.push_back(Trim(current));
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  pieces.push_back(Trim(current));
+  return pieces;
+}
+
+}  // namespace zan::import
