@@ -9,7 +9,7 @@ namespace {
 
 void PrintOverview(std::ostream& os) {
   os << "zan - lattice design for storage rings and transfer lines\n\n"
-        "Usage: zan COMMAND [OPTIONS] ...\n\nCommands:\n";
+        "Usage: zan COMMAND [OPTIONS] ...\n       zan --version\n\nCommands:\n";
   for (const Command& c : AllCommands()) {
     os << "  " << c.name << std::string(c.name.size() < 10 ? 10 - c.name.size() : 1, ' ') << c.summary << "\n";
   }
@@ -22,6 +22,10 @@ int RunZan(const std::vector<std::string>& words, Streams io) {
   if (words.empty()) {
     PrintOverview(io.err);
     return kExitUsage;
+  }
+  if (words[0] == "--version") {
+    io.out << "zan " << ZAN_VERSION << "\n";
+    return kExitOk;
   }
   if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
     PrintOverview(io.out);

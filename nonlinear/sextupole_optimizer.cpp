@@ -71,7 +71,6 @@ OptimizerResult OptimizeSextupoles(ChromModel& chrom, LatticeModel& model, const
     if (observer) observer({result.evaluations, last, improved});
     return last;
   };
-  control.aborted = false;
   if (!free.empty()) {
     const PowellSummary summary = Powell(x, objective, kPowellTolerance, control);
     result.end = summary.end;

@@ -91,7 +91,6 @@ PowellSummary Powell(std::span<double> p, const PowellObjective& f, double ftol,
     return summary;
   }
   control.runAway = false;
-  control.aborted = false;
 
   PowellRun run(f, n, control);
   Point point{};

@@ -30,7 +30,9 @@ struct PowellControl {
   std::atomic<bool> runAway{false};
   // Set by a caller (any thread) to stop a run: Powell returns after the line search in
   // progress. Also set by Powell on a run-away or a non-finite objective; read it after
-  // the return. Powell clears both flags when it starts.
+  // the return. Powell clears runAway when it starts but never clears aborted: the caller
+  // clears it when the user starts a run, so a stop that comes before the minimiser has
+  // begun is kept, whatever the threads' timing.
   std::atomic<bool> aborted{false};
   // Owned by the caller, untouched by Powell: set while a run is in progress, so that a
   // second press of a start button can set `aborted` instead of starting a new run.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "python/bindings.h"
+#include "python/interruptible.h"
 #include "tracking/aperture/da_study.h"
 
 namespace py = pybind11;
@@ -89,8 +90,7 @@ py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, i
   bool valid = false;
   std::optional<DaStudy> study;
   DaGrid result;
-  {
-    py::gil_scoped_release release;
+  RunInterruptible([&](const std::atomic<bool>& stop) {
     OpticsSession session;
     AllocateOpticsTable(session.table, model);
     SelectStart(session.options, model, kStartPeriodic);
@@ -99,9 +99,10 @@ py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, i
       result = grid ? *grid : study->DefaultGrid();
       DaRunOptions options;
       options.threads = threads;
+      options.stop = &stop;
       valid = study->Run(result, options);
     }
-  }
+  });
   if (!study) throw py::value_error("no periodic solution at dp/p = 0");
   py::dict d;
   d["plane"] = planeName;

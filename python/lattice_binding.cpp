@@ -19,6 +19,7 @@
 #include "optics/knobs/named_strength.h"
 #include "optics/output/optics_table_export.h"
 #include "python/bindings.h"
+#include "python/lattice_text.h"
 #include "python/text_array.h"
 
 namespace py = pybind11;
@@ -41,8 +42,8 @@ Lattice Read(const std::string& path, const std::optional<std::string>& segment)
     py::gil_scoped_release release;
     ok = cli::LoadLattice(*lattice.workspace, path, ToUpper(segment.value_or("")), {out, err}, &messages);
   }
-  if (!ok) throw LatticeError(WithoutTrailingNewlines(messages.str() + err.str()));
-  lattice.messages = WithoutTrailingNewlines(messages.str());
+  if (!ok) throw LatticeError(LatticeTextAsUtf8(WithoutTrailingNewlines(messages.str() + err.str())));
+  lattice.messages = LatticeTextAsUtf8(WithoutTrailingNewlines(messages.str()));
   return lattice;
 }
 
@@ -147,7 +148,8 @@ void BindLattice(py::module_& m) {
       .def_property_readonly("file", [](const Lattice& l) { return l.workspace->lattice.latticeFileName; })
       .def_property_readonly("segment",
                              [](const Lattice& l) { return TrimSpaces(l.workspace->lattice.activeSegment); })
-      .def_property_readonly("title", [](const Lattice& l) { return l.workspace->lattice.glob.title; })
+      .def_property_readonly("title",
+                             [](const Lattice& l) { return LatticeTextAsUtf8(l.workspace->lattice.glob.title); })
       .def_property_readonly("energy", [](const Lattice& l) { return l.workspace->lattice.glob.energy; })
       .def_property_readonly("periods", [](const Lattice& l) { return l.workspace->lattice.glob.periods; })
       .def("elements", &Elements)

@@ -17,6 +17,7 @@
 #include "optics/matching/match_knobs.h"
 #include "optics/matching/match_scan.h"
 #include "python/bindings.h"
+#include "python/interruptible.h"
 
 namespace py = pybind11;
 
@@ -106,13 +107,12 @@ py::dict Match(Lattice& lattice, const std::string& start, const std::string& at
   LatticeModel model = lattice.workspace->lattice;
   const cli::MatchJob job = ParseOrRaise(args, model);
   std::unique_ptr<MatchRun> run;
-  {
-    py::gil_scoped_release release;
-    run = std::make_unique<MatchRun>(model, job.settings);
+  RunInterruptible([&](const std::atomic<bool>& stop) {
+    run = std::make_unique<MatchRun>(model, job.settings, &stop);
     while (!run->Step()) {
     }
     run->Finish();
-  }
+  });
   py::dict result = Result(job, *run, model);
   if (result["converged"].cast<bool>()) {
     lattice.workspace->lattice = std::move(model);
@@ -141,17 +141,18 @@ py::dict MatchScanOf(const Lattice& lattice, const std::string& start, const std
   std::string path;
   bool written = true;
   CollectingLogSink messages;
-  {
-    py::gil_scoped_release release;
-    scan = std::make_unique<MatchScan>(model, job.settings, *job.scan);
+  // Ctrl-C raises KeyboardInterrupt before anything is written: an earlier table stays.
+  RunInterruptible([&](const std::atomic<bool>& stop) {
+    scan = std::make_unique<MatchScan>(model, job.settings, *job.scan, &stop);
     while (!scan->Next()) {
     }
-    if (directory) {
-      path = MatchScanFileName(model, *directory, suffix);
-      MessageLog log;
-      log.SetSink(&messages);
-      written = WriteMatchScanFile(path, *scan, job.knobNames, log);
-    }
+  });
+  if (directory) {
+    py::gil_scoped_release release;
+    path = MatchScanFileName(model, *directory, suffix);
+    MessageLog log;
+    log.SetSink(&messages);
+    written = WriteMatchScanFile(path, *scan, job.knobNames, log);
   }
   if (!written) {
     std::string text;

@@ -12,6 +12,7 @@
 
 #include "core/settings/settings_keys.h"
 #include "python/bindings.h"
+#include "python/interruptible.h"
 #include "tracking/touschek/touschek_study.h"
 
 namespace py = pybind11;
@@ -65,10 +66,14 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
     study->SetInput(n.input, v);
   }
   if (track) {
-    py::gil_scoped_release release;
-    ParallelOptions parallel;
-    parallel.threads = threads;
-    study->ApplyAcceptance(TrackMomentumAcceptance(study->Model(), study->Search(false), parallel));
+    AcceptanceResult acceptance;
+    RunInterruptible([&](const std::atomic<bool>& stop) {
+      ParallelOptions parallel;
+      parallel.threads = threads;
+      parallel.stop = &stop;
+      acceptance = TrackMomentumAcceptance(study->Model(), study->Search(false), parallel);
+    });
+    study->ApplyAcceptance(acceptance);
   }
   py::dict outputs;
   const auto values = study->Outputs();

@@ -5,10 +5,11 @@
 #include <system_error>
 
 #include "cli/commands/commands.h"
+#include "cli/support/interruptible_work.h"
 #include "cli/support/json_text.h"
 #include "cli/jobs/tracking_job.h"
 #include "cli/support/output_directory.h"
-#include "core/files/atomic_file.h"
+#include "cli/support/result_files.h"
 #include "core/text/format.h"
 #include "optics/output/optics_output.h"
 #include "tracking/spectrum/adts_scan.h"
@@ -64,14 +65,21 @@ int RunAdts(const ParsedArgs& args, Streams io) {
   options.elementApertures = job->elementApertures;
   options.aperxMm = job->aperxMm;
   options.aperyMm = job->aperyMm;
-  const AdtsResult result = RunAdtsScan(*setup, options, nullptr, [&io](const AdtsStep& step) {
-    if (step.step == step.steps || step.step % 10 == 0) io.err << AdtsProgressText(step) << "\n";
+  // Progress counts the particles of the three series (a shortened vertical series ends early).
+  InterruptibleWork work(io.err, "particles");
+  const int total = 3 * options.steps;
+  int tracked = 0;
+  const AdtsResult result = work.Run([&] {
+    return RunAdtsScan(*setup, options, work.Stop(), {}, [&](const AdtsStep&) { work.Report(++tracked, total); });
   });
-  const std::string path = OpticsOutputBase(setup->Model(), directory) + "_adts.txt";
-  if (!WriteFileAtomically(path, AdtsText(result))) {
-    io.err << "could not write " << path << "\n";
+  if (work.Interrupted()) {
+    work.ReportInterrupted(io.err, "adts", "tracked", "no result");
     return kExitUserError;
   }
+  const std::string path = OpticsOutputBase(setup->Model(), directory) + "_adts.txt";
+  ResultFiles files("adts", io.err);
+  files.AddText(path, AdtsText(result));
+  if (!files.Commit(result.complete)) return kExitUserError;
   if (args.Has("--json")) {
     io.out << AdtsJson(result);
   } else {
@@ -99,7 +107,8 @@ Command AdtsCommand() {
               "  --out DIR           write the file into DIR (made when missing)\n"
               "  --json              one JSON object: {\"series\": [{\"name\": \"Qxx\"|\"Qxy\"|\"Qyy\",\n"
               "                      \"points\": [{\"two_jx\", \"two_jy\", \"dqx\", \"dqy\"}]}]}, 2J in\n"
-              "                      m rad, tune shifts of lost steps null\n",
+              "                      m rad, tune shifts of lost steps null\n\n"
+              "Progress goes to stderr. Ctrl-C ends the run without a result or file, exit status 1.\n",
           options, RunAdts, 1};
 }
 

@@ -160,7 +160,7 @@ Command ChromaCommand() {
           "Exit status 1 when a family is unknown or not a sextupole, when the two families\n"
           "cannot correct the chromaticity (singular matrix), or when the lattice has no\n"
           "periodic solution.\n",
-          {{"--families"}, {"--target"}, {"--segment"}, {"-o"}, {"--json", false}},
+          {{"--families"}, {"--target"}, SegmentOption(), {"-o"}, {"--json", false}},
           RunChroma,
           1};
 }

@@ -36,7 +36,7 @@ Command CouplingCommand() {
           "Twiss parameters of the two modes, and the periodic and normal-mode dispersion,\n"
           "as the \"(Test)\" entry of the main window writes them to diagzan.txt.\n\n"
           "  --segment NAME      the segment to expand (default: the last of the file)\n",
-          {{"--segment"}},
+          {SegmentOption()},
           RunCoupling,
           1};
 }

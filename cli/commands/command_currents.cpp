@@ -62,7 +62,7 @@ Command CurrentsCommand() {
           "Exit status 1 when the lattice has not both side files.\n\n"
           "  --segment NAME      the segment to expand (default: the last of the file)\n"
           "  --out DIR           write the files into DIR (made when missing)\n",
-          {{"--segment", true}, {"--out", true}},
+          {SegmentOption(), {"--out", true}},
           RunCurrents,
           1};
 }

@@ -2,7 +2,6 @@
 // cells of a test grid survive a number of turns, with the linear acceptance, as JSON or a
 // picture of rows, and (with --out) the picture and a table of the cells as files.
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "cli/support/json_text.h"
 #include "cli/support/output_directory.h"
 #include "cli/support/picture_file.h"
+#include "cli/support/result_files.h"
 #include "cli/jobs/tracking_job.h"
 #include "core/text/format.h"
 #include "optics/output/optics_output.h"
@@ -80,7 +80,6 @@ std::optional<DaJob> ParseJob(const ParsedArgs& args, std::string& error) {
   if (!Whole(turns, 1, 1e9)) error = "--turns needs a positive whole number";
   if (!(std::abs(dpp) < 100.0)) error = "--dpp must lie within -100 .. 100 %";
   if (!(range > 0.0 && range < 100.0)) error = "--range needs a number above 0 and below 100 [%]";
-  if (!Whole(threads, 0, 1024)) error = "--threads needs a whole number from 0 (all cores) to 1024";
   s.turns = static_cast<int>(turns);
   s.dppOffset = dpp / 100.0;
   s.dppRange = range / 100.0;
@@ -193,8 +192,8 @@ std::string CellTable(const DaGrid& grid) {
   return t;
 }
 
+// The pictures and the cell table, all or none: an interrupted run keeps what DIR held.
 bool WriteFiles(const DaStudy& study, const DaGrid& grid, bool valid, const std::string& base, Streams io) {
-  bool ok = true;
   const std::string stem = base + "_dynap_" + NameOf(grid.plane).suffix;
   const PictureDrawing draw = [&](Canvas& canvas, int factor) {
     VPlot plot(canvas);
@@ -202,22 +201,16 @@ bool WriteFiles(const DaStudy& study, const DaGrid& grid, bool valid, const std:
     plot.SetSize(kPictureWidth * factor, kPictureHeight * factor);
     DrawDynamicAperture(plot, study, grid, valid);
   };
+  ResultFiles files("da", io.err);
   for (const PictureFormat format : {PictureFormat::kWmf, PictureFormat::kSvg}) {
     if (PictureFormatRefusal(format)) continue;  // SVG needs the Qt back end
-    std::string error;
-    if (!WritePicture(stem + (format == PictureFormat::kWmf ? ".wmf" : ".svg"), format, kPictureWidth,
-                      kPictureHeight, draw, error)) {
-      io.err << "zan da: " << error << "\n";
-      ok = false;
-    }
+    files.Add(stem + (format == PictureFormat::kWmf ? ".wmf" : ".svg"),
+              [format, draw](const std::string& path, std::string& error) {
+                return WritePicture(path, format, kPictureWidth, kPictureHeight, draw, error);
+              });
   }
-  std::ofstream file(stem + ".txt", std::ios::binary);
-  file << CellTable(grid);
-  if (!file.flush()) {
-    io.err << "could not write " << stem << ".txt\n";
-    ok = false;
-  }
-  return ok;
+  files.AddText(stem + ".txt", CellTable(grid));
+  return files.Commit(valid);
 }
 
 int RunDa(const ParsedArgs& args, Streams io) {
@@ -233,8 +226,7 @@ int RunDa(const ParsedArgs& args, Streams io) {
   }
   DaStudy study(workspace.lattice, job->settings);
   if (job->settings.plane == DaPlane::kXY && !study.SetSettings(job->settings)) {
-    io.err << "Closed orbit or periodic solution not found.Momentum deviation of dp/p ="
-           << FormatFixed(job->settings.dppOffset * 100.0, 6, 2) << " % is too large.  Reset to dpp=0\n";
+    io.err << "zan da: " << MomentumTooLargeText(job->settings.dppOffset * 100.0) << " Reset to dp/p = 0.\n";
     DaSettings reset = job->settings;
     reset.dppOffset = 0.0;
     study.SetSettings(reset);
@@ -293,7 +285,8 @@ Command DaCommand() {
           "                         plane's units\n"
           "  --threads N            threads (default: all cores); the result does not depend on it\n"
           "  --out DIR              write LATTICE_dynap_P.wmf, .svg and the cell table .txt\n"
-          "                         into DIR (P = xy, xp, py)\n"
+          "                         into DIR (P = xy, xp, py); an interrupted run writes none\n"
+          "                         of them and leaves the files of an earlier run as they were\n"
           "  --json                 one JSON object: {\"plane\", \"turns\", \"h\", \"v\" (cell centres),\n"
           "                         \"h_unit\", \"v_unit\", \"survived\" (one string per row, bottom\n"
           "                         to top, \"1\" = survived), \"surviving_fraction\", \"area\"\n"
@@ -301,18 +294,18 @@ Command DaCommand() {
           "                         {\"ax\", \"ay\"} [m rad]}\n\n"
           "Progress goes to stderr. Ctrl-C ends the run: what was finished is reported (\"valid\":\n"
           "false, unfinished cells as lost) and the exit status is 1.\n",
-          {{"--segment"},
+          {SegmentOption(),
            {"--plane"},
            {"--turns"},
            {"--dpp"},
            {"--range"},
-           {"--grid"},
-           {"--aperture"},
+           DaGridOption(),
+           ApertureOption(),
            {"--no-element-apertures", false},
            {"--x-range"},
            {"--y-range"},
            {"--cells"},
-           {"--threads"},
+           ThreadsOption(),
            {"--out"},
            {"--json", false}},
           RunDa,

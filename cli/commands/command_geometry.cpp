@@ -132,7 +132,7 @@ Command GeometryCommand() {
           "  --out DIR           write the files into DIR (made when missing)\n"
           "  --json              one JSON object: elements, a list of {name, x0_mm, y0_mm,\n"
           "                      s0_mm, w0_deg, x1_mm, y1_mm, s1_mm, w1_deg} (entry and exit)\n",
-          {{"--segment", true}, {"--x0", true}, {"--y0", true}, {"--angle0", true}, {"--out", true}, {"--json", false}},
+          {SegmentOption(), {"--x0", true}, {"--y0", true}, {"--angle0", true}, {"--out", true}, {"--json", false}},
           RunGeometry,
           1};
 }

@@ -86,29 +86,23 @@ void PrintTable(const LgbStudy& study, std::ostream& os) {
   os << "\nI5 optimised / homogeneous: " << FormatFixed(p.i5 / h.i5, 8, 4) << "\n";
 }
 
-// Adds the LGB to a copy of the lattice and writes it. Returns the exit code.
-int WriteInto(const LgbStudy& study, const ParsedArgs& args, Streams io) {
-  const std::optional<std::string> out = args.Value("-o");
-  if (!out || out->empty()) {
-    io.err << "zan lgb: --into needs -o OUT.zan\n";
-    return kExitUsage;
-  }
+// Adds the LGB to the lattice read from --into and writes it to -o. Returns the exit code.
+int WriteInto(const LgbStudy& study, Workspace& workspace, const ParsedArgs& args, Streams io) {
+  const std::string out = *args.Value("-o");
   // The lattice file is case-insensitive (read upper case): so is the name.
   const std::string name = ToUpper(args.Value("--name").value_or("LGB"));
-  Workspace workspace;
-  if (!LoadLattice(workspace, *args.Value("--into"), "", io)) return kExitUserError;
   const std::string error = CreateLgb(workspace.lattice, name, study.profile);
   if (!error.empty()) {
     io.err << "zan lgb: " << error << "\n";
     return kExitUserError;
   }
-  workspace.lattice.latticeFileName = *out;
-  if (!WriteLowerCaseFile(*out, GenerateLatticeText(workspace.lattice, LatticeFormat::kZan))) {
-    io.err << "zan lgb: could not write " << *out << "\n";
+  workspace.lattice.latticeFileName = out;
+  if (!WriteLowerCaseFile(out, GenerateLatticeText(workspace.lattice, LatticeFormat::kZan))) {
+    io.err << "zan lgb: could not write " << out << "\n";
     return kExitUserError;
   }
   io.err << "zan lgb: " << name << " (marker " << LgbMarkerName(name) << ", " << study.profile.Slices()
-         << " bends) written into " << *out << "\n";
+         << " bends) written into " << out << "\n";
   return kExitOk;
 }
 
@@ -137,12 +131,17 @@ int RunLgb(const ParsedArgs& args, Streams io) {
   if (p.fixBeta) p.betaFixed = betaMin;
   p.limitField = args.Has("--b-max");
   if (p.limitField) p.fieldMax = bMax;
-  if (args.Has("--into") && !args.Has("--energy")) {
+  // The lattice the LGB goes into, read once with the reader's messages on stderr (the ones
+  // every command shows), before any work.
+  Workspace into;
+  if (args.Has("--into")) {
+    if (args.Value("-o").value_or("").empty()) {
+      io.err << "zan lgb: --into needs -o OUT.zan\n";
+      return kExitUsage;
+    }
+    if (!LoadLattice(into, *args.Value("--into"), "", io)) return kExitUserError;
     // The lattice's beam energy sets the fields of the bends written into it.
-    Workspace workspace;
-    std::ostringstream quiet;
-    if (!LoadLattice(workspace, *args.Value("--into"), "", io, &quiet)) return kExitUserError;
-    p.energy = workspace.lattice.glob.energy;
+    if (!args.Has("--energy")) p.energy = into.lattice.glob.energy;
   }
   const std::string error = LgbParametersError(p);
   if (!error.empty()) {
@@ -162,7 +161,7 @@ int RunLgb(const ParsedArgs& args, Streams io) {
   } else {
     PrintTable(study, io.out);
   }
-  return args.Has("--into") ? WriteInto(study, args, io) : kExitOk;
+  return args.Has("--into") ? WriteInto(study, into, args, io) : kExitOk;
 }
 
 }  // namespace

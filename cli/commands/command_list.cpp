@@ -27,7 +27,7 @@ Command ListCommand() {
           "Prints the names of all positions of the expanded lattice (\"-\" marks a reversed\n"
           "element) and their number. The reader's messages go to standard error.\n\n"
           "  --segment NAME      segment to expand (default: the last one of the file)\n",
-          {{"--segment"}}, RunList, 1};
+          {SegmentOption()}, RunList, 1};
 }
 
 }  // namespace zan::cli

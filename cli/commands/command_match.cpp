@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/commands/commands.h"
+#include "cli/support/interruptible_work.h"
 #include "cli/support/log_stream.h"
 #include "cli/jobs/match_job.h"
 #include "cli/jobs/optics_job.h"
@@ -88,9 +89,14 @@ void PrintText(const MatchJob& job, const MatchRun& run, LatticeModel& model, st
 int RunScan(const ParsedArgs& args, const MatchJob& job, Workspace& workspace, Streams io) {
   const std::optional<std::string> directory = OutputDirectory(args, "match", io.err);
   if (!directory) return kExitUserError;
-  MatchScan scan(workspace.lattice, job.settings, *job.scan);
-  while (!scan.Next()) {
-    io.err << "scan step " << scan.Steps().size() << " of " << job.scan->steps << "\n";
+  InterruptibleWork work(io.err, "scan steps");
+  MatchScan scan(workspace.lattice, job.settings, *job.scan, work.Stop());
+  work.Run([&] {
+    while (!scan.Next()) work.Report(static_cast<int>(scan.Steps().size()), job.scan->steps);
+  });
+  if (work.Interrupted()) {
+    work.ReportInterrupted(io.err, "match", "matched", "no scan file written");
+    return kExitUserError;
   }
   const std::string path = MatchScanFileName(workspace.lattice, *directory,
                                              args.Value("--suffix").value_or(""));
@@ -143,9 +149,16 @@ int RunMatch(const ParsedArgs& args, Streams io) {
     }
     return RunScan(args, job, workspace, io);
   }
-  MatchRun run(model, job.settings);
-  while (!run.Step()) {
-    io.err << "iteration " << run.Iteration() << "  dK = " << FormatExponent(run.DK(), 2, 2) << "\n";
+  InterruptibleWork work(io.err, "iterations");
+  MatchRun run(model, job.settings, work.Stop());
+  work.Run([&] {
+    while (!run.Step()) {
+      io.err << "iteration " << run.Iteration() << "  dK = " << FormatExponent(run.DK(), 2, 2) << "\n";
+    }
+  });
+  if (work.Interrupted()) {
+    io.err << "zan match: interrupted after " << run.Iteration() << " iterations, nothing written\n";
+    return kExitUserError;
   }
   run.Finish();
   const bool converged = run.Outcome() == MatchOutcome::kSuccess;
@@ -201,8 +214,9 @@ Command MatchCommand() {
           "                      codes 0 success, 1 iterations, 2 solution lost, 3 ran off, 4 aborted,\n"
           "                      5 singular, 6 no solution)\n"
           "  --suffix TEXT       the scan file is LATTICE_scan_TEXT.txt\n"
-          "  --out DIR           directory of the scan file (default: the lattice's)\n",
-          {{"--segment"}, {"--start"}, {"--at"}, {"--mid"}, {"--target"}, {"--vary"}, {"--iterations"},
+          "  --out DIR           directory of the scan file (default: the lattice's)\n\n"
+          "Ctrl-C ends the matching or the scan without a result or file, exit status 1.\n",
+          {SegmentOption(), {"--start"}, {"--at"}, {"--mid"}, {"--target"}, {"--vary"}, {"--iterations"},
            {"--fraction"}, {"--precision"}, {"--bends", false}, {"-o"}, {"--json", false}, {"--scan"},
            {"--suffix"}, {"--out"}},
           RunMatch, 1};

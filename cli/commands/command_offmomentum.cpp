@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <optional>
@@ -13,9 +12,11 @@
 #include <string>
 
 #include "cli/commands/commands.h"
+#include "cli/support/interruptible_work.h"
 #include "cli/support/log_stream.h"
 #include "cli/jobs/optics_job.h"
 #include "cli/support/output_directory.h"
+#include "cli/support/result_files.h"
 #include "core/text/format.h"
 #include "optics/momentum/momentum_text.h"
 
@@ -141,7 +142,15 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
   if (!LoadLattice(workspace, args.positional[0], args.Value("--segment").value_or(""), io)) {
     return kExitUserError;
   }
-  const MomentumScan scan = RunMomentumScan(workspace.lattice, options);
+  InterruptibleWork work(io.err, "momenta");
+  const MomentumScan scan = work.Run([&] {
+    return RunMomentumScan(workspace.lattice, options, work.Stop(),
+                           [&work](int done, int total) { work.Report(done, total); });
+  });
+  if (work.Interrupted()) {
+    work.ReportInterrupted(io.err, "offmomentum", "computed", "no result");
+    return kExitUserError;
+  }
   if (!scan.reference.periodic) {
     io.err << "zan offmomentum: no periodic solution on momentum; the scan ran as a transfer line\n";
   }
@@ -151,12 +160,9 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
   if (!dir) return kExitUserError;
   if (args.Value("--out") && fitProblem.empty()) {
     const std::filesystem::path path = MomentumFileName(*dir, args.positional[0], kTuneMode, ".txt");
-    std::ofstream file(path, std::ios::binary);
-    file << MomentumText(scan, MomentumTargets{}, kTuneMode, order, MomentumTableUnits::kLikePlot);
-    if (!file.flush()) {
-      io.err << "could not write " << path.string() << "\n";
-      return kExitUserError;
-    }
+    ResultFiles files("offmomentum", io.err);
+    files.AddText(path.string(), MomentumText(scan, MomentumTargets{}, kTuneMode, order, MomentumTableUnits::kLikePlot));
+    if (!files.Commit(!scan.stopped)) return kExitUserError;
     io.err << "Data saved to text file " << path.string() << "\n";
   }
   if (args.Has("--json")) {
@@ -203,12 +209,13 @@ Command OffmomentumCommand() {
           "                   a fraction, SI units}, failed (dp/p of the failed points),\n"
           "                   periodic; the ring tunes also appear as \"Qx\" and \"Qy\"\n\n"
           "Without --json: a table in display units (X, X', Dpath in mm and mrad, EmittX,\n"
-          "AmpX in nm rad, Uloss in keV, Espread in %) and the fit coefficients.\n",
-          {{"--segment", true},
+          "AmpX in nm rad, Uloss in keV, Espread in %) and the fit coefficients.\n\n"
+          "Progress goes to stderr. Ctrl-C ends the run without a result or file, exit status 1.\n",
+          {SegmentOption(),
            {"--range", true},
            {"--steps", true},
            {"--fit", true},
-           {"--threads", true},
+           ThreadsOption(),
            {"--no-sextupoles", false},
            {"--out", true},
            {"--json", false}},

@@ -38,25 +38,30 @@ int RunOptics(const ParsedArgs& args, Streams io) {
     io.err << "zan optics: " << error << "\n";
     return kExitUsage;
   }
-  const std::optional<std::string> directory = OutputDirectory(args, "optics", io.err);
-  if (!directory) return kExitUserError;
-
   Workspace workspace;
   if (!LoadLattice(workspace, job->latticeFile, job->segment, io)) return kExitUserError;
+  // Made only once the lattice has been read: a failed run leaves no new directory behind.
+  const std::optional<std::string> directory = OutputDirectory(args, "optics", io.err);
+  if (!directory) return kExitUserError;
   OpticsSession session;
   OpticsRunReport report;
   if (!RunOpticsJob(workspace, session, *job, report, io)) return kExitUserError;
   const LatticeModel& model = workspace.lattice;
-  PrintParameterTable(ParameterTable(session.table, session.options, model, 0), io.out);
-
+  // The range and step are checked before anything is printed or written.
   OpticsOutputOptions output;
   output.directory = *directory;
   output.nonlinearKicks = job->nonlinear;
-  output.sampling = SamplingOf(*job, session.table.columns[0].back()[kRowS]);
+  const double length = session.table.columns[0].back()[kRowS];
+  output.sampling = SamplingOf(*job, length);
+  if (const std::string outside = ClipSamplingRange(*job, output.sampling, length); !outside.empty()) {
+    io.err << "zan optics: " << outside << "\n";
+    return kExitUserError;
+  }
   if (const std::string tooFine = SamplingError(output.sampling); !tooFine.empty()) {
     io.err << "zan optics: " << tooFine << "\n";
     return kExitUsage;
   }
+  PrintParameterTable(ParameterTable(session.table, session.options, model, 0), io.out);
   StreamLogSink sink(io.err);
   ScopedLogSink route(workspace.log, sink);
   bool written = true;

@@ -170,9 +170,9 @@ int RunOrbit(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command OrbitCommand() {
-  std::vector<OptionSpec> options = {{"--segment"},       {"--seed"},          {"--cut"},      {"--element-on-girder"},
-                                     {"--exclude-bpms", false}, {"--correct", false}, {"--iterations"},
-                                     {"--singular-values"}, {"--json", false}};
+  std::vector<OptionSpec> options = {SegmentOption(),       {"--seed"},          OrbitCutOption(),      {"--element-on-girder"},
+                                     {"--exclude-bpms", false}, {"--correct", false}, OrbitIterationsOption(),
+                                     SingularValuesOption(), {"--json", false}};
   for (const MicroOption& o : kElementOptions) options.push_back({o.name});
   for (const KindOption& k : kKindOptions) {
     for (const char* f : kKindFields) options.push_back({std::string(k.prefix) + f});

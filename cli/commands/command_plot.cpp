@@ -91,12 +91,8 @@ int RunPlot(const ParsedArgs& args, Streams io) {
   const LatticeModel& model = workspace.lattice;
   const double length = LatticeLength(model);
   FineSamplingOptions sampling = SamplingOf(*job, length);
-  sampling.sMin = std::max(sampling.sMin, 0.0);
-  sampling.sMax = std::min(sampling.sMax, length);
-  if (!(sampling.sMax > sampling.sMin)) {
-    io.err << "zan plot: the range " << FormatGeneral(job->sMin.value_or(0.0), 8) << ":"
-           << FormatGeneral(job->sMax.value_or(length), 8) << " lies outside the lattice (0 to "
-           << FormatGeneral(length, 8) << " m)\n";
+  if (const std::string outside = ClipSamplingRange(*job, sampling, length); !outside.empty()) {
+    io.err << "zan plot: " << outside << "\n";
     return kExitUserError;
   }
   // One step per pixel of the picture, as the optics window samples its view.

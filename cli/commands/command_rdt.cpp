@@ -128,7 +128,7 @@ Command RdtCommand() {
           "                      list of {index, name, re, im, abs}\n\n"
           "Terms 7..9 hold the sextupole parts. Exit status 1 when the lattice has no\n"
           "periodic solution.\n",
-          {{"--segment", true},
+          {SegmentOption(),
            {"--periods", true},
            {"--second-order", false},
            {"--chromaticity-fit", false},

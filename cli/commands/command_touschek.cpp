@@ -13,7 +13,7 @@
 #include "cli/support/interruptible_work.h"
 #include "cli/jobs/optics_job.h"
 #include "cli/support/output_directory.h"
-#include "core/files/atomic_file.h"
+#include "cli/support/result_files.h"
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
 #include "optics/output/optics_output.h"
@@ -88,15 +88,6 @@ void PrintText(const TouschekStudy& study, std::ostream& os) {
      << Hours(study.Lifetimes().totalDynamicHours) << "\n";
 }
 
-bool WriteFile(const std::string& path, const std::string& text, std::ostream& err) {
-  if (!WriteFileAtomically(path, text)) {
-    err << "could not write " << path << "\n";
-    return false;
-  }
-  err << "Data saved to text file " << path << "\n";
-  return true;
-}
-
 // Reads the input options into the study's inputs, clamped to their ranges (with a note).
 bool ReadInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumference, Streams io) {
   for (const InputOption& o : kInputOptions) {
@@ -119,15 +110,8 @@ bool ReadInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumfer
 }
 
 int RunTouschek(const ParsedArgs& args, Streams io) {
-  int threads = 0;
-  if (const std::optional<std::string> t = args.Value("--threads")) {
-    const std::optional<double> v = ParseNumber(*t);
-    if (!v || *v < 0.0 || *v > 1024.0 || *v != std::floor(*v)) {
-      io.err << "zan touschek: --threads needs a whole number from 0 to 1024, not \"" << *t << "\"\n";
-      return kExitUsage;
-    }
-    threads = static_cast<int>(*v);
-  }
+  // Checked against ThreadsOption by the parser: a whole number from 0 to 1024.
+  const int threads = static_cast<int>(ParseNumber(args.Value("--threads").value_or("0")).value_or(0.0));
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
@@ -158,9 +142,16 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
   const std::optional<std::string> dir = OutputDirectory(args, "touschek", io.err);
   if (!dir) return kExitUserError;
   const std::string base = OpticsOutputBase(workspace.lattice, *dir);
-  if (!WriteFile(base + "_touschek.txt", TouschekTableText(study), io.err)) return kExitUserError;
-  const std::string lattice = std::filesystem::absolute(args.positional[0]).string();
-  if (!dir->empty() && !WriteFile(base + "_zaplat.dat", ZaplatText(study, lattice), io.err)) {
+  ResultFiles files("touschek", io.err);
+  std::vector<std::string> paths{base + "_touschek.txt"};
+  files.AddText(paths.back(), TouschekTableText(study));
+  if (!dir->empty()) {
+    paths.push_back(base + "_zaplat.dat");
+    files.AddText(paths.back(), ZaplatText(study, std::filesystem::absolute(args.positional[0]).string()));
+  }
+  if (files.Commit(!interrupted)) {
+    for (const std::string& path : paths) io.err << "Data saved to text file " << path << "\n";
+  } else if (!interrupted) {
     return kExitUserError;
   }
   if (args.Has("--json")) {
@@ -209,10 +200,10 @@ Command TouschekCommand() {
           "                           gas_bremsstrahlung_h, samples [{s, ma_lin, ma_pos,\n"
           "                           ma_neg}]; the dynamic values are null without --track\n\n"
           "Ctrl-C during the tracking ends it: the linear results are printed, the dynamic ones\n"
-          "are null, and the exit status is 1.\n\n"
+          "are null, no file is written (those of an earlier run stay) and the exit status is 1.\n\n"
           "Values outside an input's range are brought into it. The sample table is written as\n"
           "LATTICE_touschek.txt beside the lattice file (or into DIR).\n",
-          {{"--segment", true},
+          {SegmentOption(),
            {"--coupling", true},
            {"--current", true},
            {"--bunches", true},
@@ -225,7 +216,7 @@ Command TouschekCommand() {
            {"--gas-n", true},
            {"--pressure", true},
            {"--track", false},
-           {"--threads", true},
+           ThreadsOption(),
            {"--out", true},
            {"--json", false}},
           RunTouschek,

@@ -2,6 +2,7 @@
 // or every particle of a CSV file tracked with the batch form.
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "cli/support/interruptible_work.h"
 #include "cli/support/json_text.h"
 #include "cli/jobs/tracking_job.h"
+#include "core/files/particle_table.h"
 #include "core/text/format.h"
 #include "tracking/core/batch_tracking.h"
 #include "tracking/spectrum/phase_space.h"
@@ -88,39 +90,24 @@ int TrackOne(const ParsedArgs& args, const TrackingSetup& setup, int turns, Stre
   return kExitOk;
 }
 
-// Reads the particle file: a header line x_mm,px_mrad,y_mm,py_mrad,dpp_percent, then one row
-// per particle. Nothing (and `error`) on a malformed file.
+// Reads the particle file (core/files/particle_table.h): offsets from the closed orbit at the
+// track point. Nothing (and `error`) on a malformed file.
 std::optional<ParticleBatch> ReadParticles(const std::string& path, const TrackingSetup& setup,
                                            std::string& error) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path;
     return std::nullopt;
   }
-  std::string line;
-  std::getline(in, line);
-  if (TrimSpaces(line).rfind("x_mm,px_mrad,y_mm,py_mrad,dpp_percent", 0) != 0) {
-    error = path + ": the first line must be x_mm,px_mrad,y_mm,py_mrad,dpp_percent";
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::optional<std::vector<ParticleRow>> rows = ParseParticleTable(text, error);
+  if (!rows) {
+    error = path + ": " + error;
     return std::nullopt;
   }
   ParticleBatch batch;
   const Vector5& orbit = setup.TrackPoint().orbit;
-  int row = 1;
-  while (std::getline(in, line)) {
-    ++row;
-    if (TrimSpaces(line).empty()) continue;
-    std::istringstream cells(line);
-    double v[5];
-    int count = 0;
-    for (std::string cell; count < 5 && std::getline(cells, cell, ',');) {
-      const std::optional<double> value = ParseNumber(TrimSpaces(cell));
-      if (!value || !std::isfinite(*value)) break;
-      v[count++] = *value;
-    }
-    if (count != 5) {
-      error = path + ": line " + std::to_string(row) + " needs five numbers";
-      return std::nullopt;
-    }
+  for (const ParticleRow& v : *rows) {
     batch.Add(Vector5{{orbit[0] + v[0] / 1000.0, orbit[1] + v[1] / 1000.0, orbit[2] + v[2] / 1000.0,
                        orbit[3] + v[3] / 1000.0, v[4] / 100.0}});
   }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "cli/jobs/shared_options.h"
 #include "cli/zan_cli.h"
 
 namespace zan::cli {

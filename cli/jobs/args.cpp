@@ -1,8 +1,66 @@
 #include "cli/jobs/args.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "core/text/format.h"
 
 namespace zan::cli {
+
+namespace {
+
+// "a whole number from 0 to 1024", "two numbers of at least 1 [mm]", "a text".
+std::string Accepted(const ValueRule& rule) {
+  std::ostringstream os;
+  if (rule.kind == ValueKind::kText) return "a name (not empty)";
+  const bool one = rule.maxCount == 1;
+  static constexpr const char* kCounts[] = {"", "one", "two", "three", "four"};
+  const auto count = [](int n) { return n >= 0 && n <= 4 ? std::string(kCounts[n]) : std::to_string(n); };
+  if (one) {
+    os << (rule.kind == ValueKind::kWhole ? "a whole number" : "a number");
+  } else {
+    os << (rule.minCount == rule.maxCount ? count(rule.maxCount) : count(rule.minCount) + " or " + count(rule.maxCount))
+       << (rule.kind == ValueKind::kWhole ? " whole numbers" : " numbers") << " separated by commas,";
+  }
+  const bool hasLow = rule.low > -1e299, hasHigh = rule.high < 1e299;
+  if (rule.aboveLow) {
+    os << (one ? " above " : " each above ") << FormatGeneral(rule.low, 12);
+    if (hasHigh) os << " and at most " << FormatGeneral(rule.high, 12);
+  } else if (hasLow && hasHigh) {
+    os << (one ? " from " : " each from ") << FormatGeneral(rule.low, 12) << " to " << FormatGeneral(rule.high, 12);
+  } else if (hasLow) {
+    os << (one ? " of at least " : " each at least ") << FormatGeneral(rule.low, 12);
+  } else if (hasHigh) {
+    os << (one ? " of at most " : " each at most ") << FormatGeneral(rule.high, 12);
+  }
+  if (*rule.unit != '\0') os << " [" << rule.unit << "]";
+  return os.str();
+}
+
+}  // namespace
+
+std::string CheckOptionValue(const OptionSpec& spec, const std::string& text) {
+  const ValueRule& rule = spec.rule;
+  if (rule.kind == ValueKind::kAny) return {};
+  const std::string refused = spec.name + " needs " + Accepted(rule) + ", not \"" + text + "\"";
+  if (rule.kind == ValueKind::kText) return TrimSpaces(text).empty() ? refused : std::string();
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t comma = text.find(','); ; comma = text.find(',', from)) {
+    parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (static_cast<int>(parts.size()) < rule.minCount || static_cast<int>(parts.size()) > rule.maxCount) return refused;
+  for (const std::string& part : parts) {
+    const std::optional<double> v = ParseNumber(TrimSpaces(part));
+    if (!v || !std::isfinite(*v) || *v < rule.low || *v > rule.high) return refused;
+    if (rule.aboveLow && *v == rule.low) return refused;
+    if (rule.kind == ValueKind::kWhole && *v != std::floor(*v)) return refused;
+  }
+  return {};
+}
 
 std::optional<std::string> ParsedArgs::Value(const std::string& name) const {
   auto it = values.find(name);
@@ -54,6 +112,10 @@ std::optional<ParsedArgs> ParseArgs(const std::vector<std::string>& words,
       out.values[name] = words[++i];
     } else {
       error = "option " + name + " needs a value";
+      return std::nullopt;
+    }
+    if (std::string why = CheckOptionValue(*spec, out.values[name]); !why.empty()) {
+      error = std::move(why);
       return std::nullopt;
     }
     out.repeated[name].push_back(out.values[name]);

@@ -10,10 +10,33 @@
 
 namespace zan::cli {
 
+// What an option's value may be: checked by ParseArgs before a command starts any work, and by
+// the Python method that mirrors the command (CheckOptionValue), so that both refuse the same
+// values with the same message.
+enum class ValueKind {
+  kAny,     // any text (the command reads it)
+  kText,    // a text that is not empty
+  kWhole,   // whole numbers
+  kNumber,  // finite numbers
+};
+
+struct ValueRule {
+  ValueKind kind = ValueKind::kAny;
+  int minCount = 1, maxCount = 1;  // numbers separated by commas
+  double low = -1e300, high = 1e300;  // every number within [low, high]
+  bool aboveLow = false;              // and above low, not equal to it
+  const char* unit = "";              // shown in the message, e.g. "mm"
+};
+
 struct OptionSpec {
   std::string name;       // "--segment" or a short alias such as "-o"
   bool takesValue = true;
+  ValueRule rule = {};
 };
+
+// Empty when `text` obeys the option's rule, else the message for wrong usage, naming the option
+// and what it accepts: "--threads needs a whole number from 0 to 1024, not \"-1\"".
+std::string CheckOptionValue(const OptionSpec& spec, const std::string& text);
 
 struct ParsedArgs {
   std::vector<std::string> positional;
@@ -28,8 +51,8 @@ struct ParsedArgs {
   bool Has(const std::string& name) const { return flags.count(name) > 0 || values.count(name) > 0; }
 };
 
-// Parses argv-style words against the accepted options. On bad usage returns nothing and sets
-// `error` to a one-line explanation.
+// Parses argv-style words against the accepted options and checks every value against its
+// option's rule. On bad usage returns nothing and sets `error` to a one-line explanation.
 std::optional<ParsedArgs> ParseArgs(const std::vector<std::string>& words,
                                     const std::vector<OptionSpec>& accepted, std::string& error);
 

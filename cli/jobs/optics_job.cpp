@@ -1,8 +1,10 @@
 #include "cli/jobs/optics_job.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
+#include "cli/jobs/shared_options.h"
 #include "cli/support/log_stream.h"
 #include "core/text/format.h"
 #include "core/files/lattice_reader.h"
@@ -28,7 +30,7 @@ std::optional<double> NumberOption(const ParsedArgs& args, const std::string& na
 }  // namespace
 
 std::vector<OptionSpec> OpticsJobOptions() {
-  return {{"--segment"}, {"--start"}, {"--dpp"}, {"--momentum"}, {"--nonlinear", false},
+  return {SegmentOption(), {"--start"}, {"--dpp"}, {"--momentum"}, {"--nonlinear", false},
           {"--range"}, {"--resolution"}};
 }
 
@@ -146,6 +148,14 @@ FineSamplingOptions SamplingOf(const OpticsJob& job, double length) {
   options.sMax = job.sMax.value_or(length);
   options.ds = job.resolution.value_or((options.sMax - options.sMin) / 2000.0);
   return options;
+}
+
+std::string ClipSamplingRange(const OpticsJob& job, FineSamplingOptions& sampling, double length) {
+  sampling.sMin = std::max(sampling.sMin, 0.0);
+  sampling.sMax = std::min(sampling.sMax, length);
+  if (sampling.sMax > sampling.sMin) return {};
+  return "the range " + FormatGeneral(job.sMin.value_or(0.0), 8) + ":" + FormatGeneral(job.sMax.value_or(length), 8) +
+         " lies outside the lattice (0 to " + FormatGeneral(length, 8) + " m)";
 }
 
 std::string SamplingError(const FineSamplingOptions& sampling) {

@@ -50,6 +50,10 @@ bool RunOpticsJob(Workspace& workspace, OpticsSession& session, const OpticsJob&
 // the whole lattice and a 2000th of the range unless given.
 FineSamplingOptions SamplingOf(const OpticsJob& job, double length);
 
+// The range cut to the lattice (0 to `length`); empty when some of it is left, else the
+// message that the range lies outside the lattice.
+std::string ClipSamplingRange(const OpticsJob& job, FineSamplingOptions& sampling, double length);
+
 // At most this many sampling steps over the plot range, so that a tiny resolution cannot
 // exhaust the memory.
 inline constexpr double kMaxSamplingSteps = 100000.0;

@@ -5,13 +5,14 @@
 #include <ostream>
 
 #include "cli/jobs/optics_job.h"
+#include "cli/jobs/shared_options.h"
 #include "core/text/format.h"
 #include "optics/solution/optics_run.h"
 
 namespace zan::cli {
 
 std::vector<OptionSpec> TrackingJobOptions() {
-  return {{"--segment"}, {"--dpp"}, {"--track-point"}, {"--aperture"}, {"--threads"}};
+  return {SegmentOption(), {"--dpp"}, {"--track-point"}, ApertureOption(), ThreadsOption()};
 }
 
 std::string TrackingJobUsage() {
@@ -58,6 +59,11 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
   return job;
 }
 
+std::string MomentumTooLargeText(double dppPercent) {
+  return "Closed orbit or periodic solution not found. Momentum deviation of dp/p = " +
+         TrimSpaces(FormatFixed(dppPercent, 12, 2)) + " % is too large.";
+}
+
 bool PeriodicSolutionAtZero(LatticeModel& model, const std::string& command, Streams io) {
   OpticsSession session;
   AllocateOpticsTable(session.table, model);
@@ -82,9 +88,8 @@ std::unique_ptr<TrackingSetup> OpenTrackingSetup(LatticeModel& model, const Trac
   const TrackMomentumResult r = setup->SetTrackMomentum(job.dppPercent / 100.0, job.elementApertures,
                                                         trackPoint, job.aperxMm, job.aperyMm);
   if (r.failed) {
-    io.err << "Closed orbit or periodic solution not found.Momentum deviation of dp/p ="
-           << FormatFixed(job.dppPercent, 12, 2) << " % is too large.  "
-           << "Try another value or track anyway using dp/p=0 acceptances.\n";
+    io.err << "zan " << command << ": " << MomentumTooLargeText(job.dppPercent)
+           << " Tracking goes on with the dp/p = 0 acceptances.\n";
   }
   return setup;
 }

@@ -33,6 +33,10 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
 // A number option, or `fallback` when absent; a bad value sets `error`.
 double NumberOr(const ParsedArgs& args, const std::string& name, double fallback, std::string& error);
 
+// "Closed orbit or periodic solution not found. Momentum deviation of dp/p = 50.00 % is too
+// large.": what a command says when there is no closed orbit at the momentum asked for.
+std::string MomentumTooLargeText(double dppPercent);
+
 // The periodic solution of the model at dp/p = 0, which tracking takes as its start values;
 // false (message on io.err) when there is none.
 bool PeriodicSolutionAtZero(LatticeModel& model, const std::string& command, Streams io);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -17,12 +18,13 @@ class InterruptibleWork {
  public:
   // `what` names the items in the progress line.
   InterruptibleWork(std::ostream& err, std::string what)
-      : progress_(err, StderrIsTerminal(err), std::move(what)) {}
+      : progress_(err, StderrIsTerminal(err), what), what_(std::move(what)) {}
 
   // The stop flag the calculation tests.
   const std::atomic<bool>* Stop() const { return &stop_; }
-  // Items done of the total, reported by the calculation.
+  // Items done of the total, reported by the calculation; from any thread.
   void Report(int done, int total) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     done_ = done;
     total_ = total;
     progress_.Report(done, total);
@@ -48,10 +50,21 @@ class InterruptibleWork {
 
   int Done() const { return done_; }
   int Total() const { return total_; }
+  // Whether Ctrl-C ended the run (only the interrupt sets the stop flag).
+  bool Interrupted() const { return stop_.load(); }
+  // "zan COMMAND: interrupted; D of T ITEMS FINISHED" and `consequence` on `err`, the one
+  // wording of every command for a run that Ctrl-C ended.
+  void ReportInterrupted(std::ostream& err, const std::string& command, const std::string& finished,
+                         const std::string& consequence) const {
+    err << "zan " << command << ": interrupted; " << done_ << " of " << total_ << " " << what_ << " "
+        << finished << ", " << consequence << "\n";
+  }
 
  private:
   ProgressLine progress_;
+  std::string what_;
   std::atomic<bool> stop_{false};
+  std::mutex mutex_;  // progress may come from several worker threads
   int done_ = 0, total_ = 0;
 };
 

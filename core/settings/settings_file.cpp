@@ -31,7 +31,8 @@ std::optional<double> ParseSettingValue(std::string_view text) {
   return value;
 }
 
-// Applies one file line; lines that are not ">" key "<  " value are ignored.
+}  // namespace
+
 void ApplySettingsLine(SettingsStore& store, std::string_view line, MessageLog& log) {
   if (line.empty() || line.front() != '>') return;
   const size_t keyEnd = line.find(kKeyEnd);
@@ -43,8 +44,6 @@ void ApplySettingsLine(SettingsStore& store, std::string_view line, MessageLog& 
   }
   if (auto value = ParseSettingValue(line.substr(keyEnd + kKeyEnd.size()))) store.SetSetting(key, *value);
 }
-
-}  // namespace
 
 std::string SettingsFileText(const SettingsStore& store) {
   std::string text;

@@ -26,6 +26,10 @@ std::string SettingsFileText(const SettingsStore& store);
 // silently. Keys the file does not mention keep their current values.
 bool ReadSettings(SettingsStore& store, const std::filesystem::path& workingDirectory, MessageLog& log);
 
+// Applies one line of the file to the store; a line that is not ">" key "<  " value, or whose
+// value is no finite number, is ignored; an unknown key logs a warning.
+void ApplySettingsLine(SettingsStore& store, std::string_view line, MessageLog& log);
+
 // Writes the store to workingDirectory/zan3_set.ini (replacing the old file only when the
 // new one is complete) and logs the result; false, with a warning, when it cannot.
 bool WriteSettings(const SettingsStore& store, const std::filesystem::path& workingDirectory,

@@ -58,6 +58,10 @@ class Columns(dict):
     def __contains__(self, key):
         return dict.__contains__(self, key) or (isinstance(key, str) and dict.__contains__(self, key.upper()))
 
+    def get(self, key, default=None):
+        """The column, or `default` when there is none (names found in lower case too, as by [])."""
+        return self[key] if key in self else default
+
 
 def _need_numpy(what):
     try:
@@ -88,7 +92,22 @@ def _whole(value, name):
     return int(value)
 
 
+def _checked(option, argument, value):
+    """`value` checked against the declaration of the command option it mirrors, so that the
+    method refuses what the command refuses, with the same message (ValueError naming the
+    argument); returned as given. None (not given) is not checked."""
+    if value is not None:
+        text = ",".join(str(v) for v in value) if isinstance(value, (tuple, list)) else str(value)
+        _zan.check_option(option, argument, text)
+    return value
+
+
+def _threads(threads):
+    return _whole(_checked("--threads", "threads", threads), "threads")
+
+
 def _aperture(aperture):
+    aperture = _checked("--aperture", "aperture", aperture)
     return None if aperture is None else (float(aperture[0]), float(aperture[1]))
 
 
@@ -249,6 +268,8 @@ class Lattice:
         names = families.split(",") if isinstance(families, str) else list(families)
         if len(names) != 2:
             raise ValueError("families needs two sextupole families, as SF,SD")
+        if isinstance(target, str) or len(target) != 2:
+            raise ValueError(f"target needs two chromaticities (xi_x, xi_y), not {target!r}")
         return _zan.chroma(self._core, str(names[0]).strip(), str(names[1]).strip(), float(target[0]),
                            float(target[1]))
 
@@ -270,7 +291,7 @@ class Lattice:
         if particles is not None:
             _need_numpy("tracking particles")
             result = _zan.track_particles(self._core, particles, _whole(turns, "turns"), float(dpp), float(track_point),
-                                          _aperture(aperture), _whole(threads, "threads"))
+                                          _aperture(aperture), _threads(threads))
             return _read_only(_warned(result, TrackingWarning))
         result = _zan.track(self._core, float(x), float(px), float(y), float(py), _whole(turns, "turns"), float(dpp),
                             float(track_point), _aperture(aperture))
@@ -354,7 +375,7 @@ class Lattice:
         solution (every fit is then None)."""
         _need_numpy("the momentum scan")
         result = _warned(_zan.offmomentum(self._core, float(range), _whole(steps, "steps"), _whole(fit, "fit"),
-                                          _whole(threads, "threads"), bool(sextupoles)), OpticsWarning)
+                                          _threads(threads), bool(sextupoles)), OpticsWarning)
         _read_only(result["quantities"])
         for key in ("dpp", "failed"):
             result[key].setflags(write=False)
@@ -417,9 +438,10 @@ class Lattice:
         survived (one string per row, bottom to top, "1" = survived), surviving_fraction, area
         (in the plane's units), valid and linear_acceptance {"ax", "ay"} [m rad]."""
         pair = lambda p, kind: None if p is None else (kind(p[0]), kind(p[1]))
+        grid = _checked("--grid", "grid", grid)
         return _zan.dynamic_aperture(self._core, str(plane), int(turns), float(dpp), float(dpp_range),
-                                     pair(grid, int), pair(aperture, float), bool(element_apertures),
-                                     pair(x_range, float), pair(y_range, float), pair(cells, int), int(threads))
+                                     pair(grid, int), _aperture(aperture), bool(element_apertures),
+                                     pair(x_range, float), pair(y_range, float), pair(cells, int), _threads(threads))
 
     def orbit(self, errors=None, seed=0, cut=2.0, correct=False, iterations=1, singular_values=(0, 0)):
         """The closed orbit with misalignments, and its correction, as zan orbit runs them.
@@ -431,6 +453,13 @@ class Lattice:
         "before" and "after" (None without correct) statistics at the monitors, "correctors",
         "singular_values" and "notes". Raises ValueError for an unknown or non-finite error and
         CalculationError when no closed orbit exists."""
+        _checked("--cut", "cut", cut)
+        _checked("--iterations", "iterations", iterations)
+        if isinstance(singular_values, str) or len(singular_values) != 2:
+            raise ValueError(f"singular_values needs two counts (x, y), not {singular_values!r}")
+        for count in singular_values:
+            if count != 0:  # 0 keeps all of a plane's singular values
+                _checked("--singular-values", "singular_values", count)
         return _zan.orbit(self._core, dict(errors or {}), int(seed), float(cut), bool(correct), int(iterations),
                           int(singular_values[0]), int(singular_values[1]))
 
@@ -453,7 +482,7 @@ class Lattice:
         gas_elastic_h, gas_bremsstrahlung_h (the dynamic ones None without tracking), samples
         {s, ma_lin, ma_pos, ma_neg} as numpy arrays (NaN without tracking) and optics_failed."""
         return _zan.touschek(self._core, {k: float(v) for k, v in inputs.items()}, bool(track),
-                             _whole(threads, "threads"))
+                             _threads(threads))
 
     # Further capabilities are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the

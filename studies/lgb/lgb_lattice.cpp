@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/editing/lattice_edit.h"
+
 namespace zan {
 namespace {
 
@@ -44,6 +46,8 @@ std::string LgbMarkerName(const std::string& name) { return CutName(name + "OM")
 
 std::string LgbCreateError(const LatticeModel& model, const std::string& name, int slices) {
   if (name.empty()) return "An LGB needs a name.";
+  // The name goes into the lattice file: it must read back as the reader reads names.
+  if (!ValidName(name)) return InvalidNameMessage(name);
   if (name.size() > kLgbMaxNameLength) {
     return name + " is too long: an LGB name has at most 13 characters.";
   }

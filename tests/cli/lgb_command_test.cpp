@@ -87,5 +87,37 @@ TEST(LgbCommand, LgbWrittenIntoALatticeGivesTheOptimisersIntegralsInTheOptics) {
   EXPECT_NE(again.err.find("LGB1 exists already! Find other name."), std::string::npos);
 }
 
+// A name the lattice reader would not read back is refused before anything is written.
+TEST(LgbCommand, NamesThatWouldNotReadBackAreRefused) {
+  testing::TempDir dir;
+  const std::string out = (dir / "out.zan").string();
+  for (const char* name : {"a b", "x;y", "1bad", "q,r", "A=B"}) {
+    const ZanRun run = RunZanWords({"lgb", "--slices", "2", "--into", kExample.string(), "-o", out, "--name", name});
+    EXPECT_EQ(run.code, 1) << name;
+    EXPECT_NE(run.err.find("Invalid element/variable/segment name"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << name;
+  }
+}
+
+// The lattice of --into that cannot be read: the reader's own messages, as every command shows them.
+TEST(LgbCommand, UnreadableIntoLatticeShowsTheReadersMessages) {
+  testing::TempDir dir;
+  const std::string out = (dir / "out.zan").string();
+  const std::string broken = (dir / "broken.zan").string();
+  testing::WriteText(broken, "Energy = 3;\nQ : Quadrupole, L = 0.2, K = NOPE;\nR : Q, NOWHERE;\n");
+  const struct {
+    std::string into;
+    std::string message;
+  } cases[] = {{(dir / "missing.zan").string(), "missing.zan"},
+               {dir.path().string(), dir.path().filename().string()},
+               {broken, "LATTICE ERROR"}};
+  for (const auto& c : cases) {
+    const ZanRun run = RunZanWords({"lgb", "--into", c.into, "-o", out});
+    EXPECT_EQ(run.code, 1) << c.into;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 }  // namespace
 }  // namespace zan

@@ -299,6 +299,20 @@ TEST(ZanOptics, FailuresAreUserErrors) {
   const ZanRun tooFine = RunZanWords({"optics", unstable, "--resolution", "1e-9", "--out", (dir / "out").string()});
   EXPECT_EQ(tooFine.code, cli::kExitUsage);
   EXPECT_NE(tooFine.err.find("steps over the plot range"), std::string::npos) << tooFine.err;
+  EXPECT_EQ(tooFine.out, "") << "refused, yet the table was printed";
+
+  // A range beyond the lattice is refused as zan plot refuses it, before anything is printed.
+  const ZanRun outside = RunZanWords({"optics", unstable, "--start", "initial", "--range", "1e12:2e12", "--out",
+                                      (dir / "out").string()});
+  EXPECT_EQ(outside.code, cli::kExitUserError);
+  EXPECT_NE(outside.err.find("lies outside the lattice (0 to 2.5 m)"), std::string::npos)
+      << outside.err;
+  EXPECT_EQ(outside.out, "");
+
+  // A lattice that cannot be read leaves no new output directory behind.
+  const ZanRun missing = RunZanWords({"optics", (dir / "missing.zan").string(), "--out", (dir / "new").string()});
+  EXPECT_EQ(missing.code, cli::kExitUserError);
+  EXPECT_FALSE(fs::exists(dir / "new"));
 
   testing::WriteText(dir / "blocked", "a file where the output directory should be");
   const ZanRun blocked = RunZanWords({"optics", unstable, "--out", (dir / "blocked").string()});

@@ -82,6 +82,25 @@ TEST(TrackCommand, ParticleFile) {
   const ZanRun bad = RunZanWords({"track", ring.path, "--particles", file});
   EXPECT_EQ(bad.code, cli::kExitUserError);
   EXPECT_NE(bad.err.find("line 2 needs five numbers"), std::string::npos) << bad.err;
+
+  // Files from Windows (CR LF) read as any other; a sixth column is no particle.
+  testing::WriteText(file, "x_mm,px_mrad,y_mm,py_mrad,dpp_percent\r\n1,0,0.5,0,0\r\n");
+  EXPECT_EQ(RunZanWords({"track", ring.path, "--particles", file, "--turns", "16"}).code, cli::kExitOk);
+  testing::WriteText(file, "x_mm,px_mrad,y_mm,py_mrad,dpp_percent\n1,0,0.5,0,0,7\n");
+  const ZanRun extra = RunZanWords({"track", ring.path, "--particles", file});
+  EXPECT_EQ(extra.code, cli::kExitUserError);
+  EXPECT_NE(extra.err.find("line 2 needs five numbers"), std::string::npos) << extra.err;
+}
+
+// No closed orbit at the momentum asked for: the message (a blank after its full stop) and the
+// tracking goes on with the acceptances at dp/p = 0, as the tracking window offers.
+TEST(TrackCommand, MomentumWithoutClosedOrbitIsSaid) {
+  const ZanRun run = RunZanWords({"track", (std::string(ZAN_SOURCE_DIR) + "/examples/dba_ring.zan"), "--dpp", "50",
+                                  "--turns", "16"});
+  EXPECT_NE(run.err.find("zan track: Closed orbit or periodic solution not found. Momentum deviation of dp/p = "
+                         "50.00 % is too large. Tracking goes on"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(TrackCommand, WrongUsage) {

@@ -33,6 +33,14 @@ TEST(ZanProgram, OverviewListsEveryCommand) {
   EXPECT_NE(unknown.err.find("unknown command \"frobnicate\""), std::string::npos);
 }
 
+TEST(ZanProgram, Version) {
+  const ZanRun run = RunZanWords({"--version"});
+  EXPECT_EQ(run.code, cli::kExitOk);
+  EXPECT_TRUE(run.out.starts_with("zan ")) << run.out;
+  EXPECT_GT(run.out.size(), 5u);
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(ZanProgram, EveryCommandHasHelp) {
   for (const cli::Command& command : cli::AllCommands()) {
     const ZanRun run = RunZanWords({command.name, "--help"});
@@ -150,6 +158,20 @@ TEST(ZanSave, WritesALatticeThatReadsBackTheSame) {
   EXPECT_EQ(onceText, twiceText);
   // No settings file appears beside the saved lattice.
   EXPECT_EQ(testing::DirectoryNames(ring.dir.path()), (std::vector<std::string>{"once.zan", "ring.zan", "twice.zan"}));
+}
+
+// Comments other than the title cannot be kept by the format: their number is said.
+TEST(ZanSave, SaysHowManyCommentsAreNotKept) {
+  RingFile ring;
+  const std::string commented = (ring.dir / "commented.zan").string();
+  testing::WriteText(commented, std::string(test::kFodoRing) + "{ tuned 2024 }\nX = 1; { a note } {another}\n");
+  const ZanRun run = RunZanWords({"save", commented, "-o", commented});
+  EXPECT_EQ(run.code, cli::kExitOk) << run.err;
+  EXPECT_NE(run.err.find("zan save: 3 comments of " + commented + " not kept"), std::string::npos) << run.err;
+  // Written by ZAN, the file keeps what it has: its header and title are no loss.
+  const ZanRun again = RunZanWords({"save", commented, "-o", commented});
+  EXPECT_EQ(again.code, cli::kExitOk);
+  EXPECT_EQ(again.err.find("not kept"), std::string::npos) << again.err;
 }
 
 TEST(ZanSave, LatticeWithErrorsIsNotWritten) {

@@ -180,11 +180,26 @@ TEST(Powell, RunAwayFlagAbortsTheRun) {
   EXPECT_GT(p[0], 1e8);
   EXPECT_EQ(p[1], 0.0);  // the run ended in the first line search
 
-  // A new run clears both flags.
+  // A new run clears the run-away flag; the aborted flag is the caller's and stays set, so
+  // the run stops after its first line search.
   std::vector<double> q = {1.0};
   Powell(q, [](std::span<const double> x) { return x[0] * x[0]; }, 1e-6, control);
-  EXPECT_FALSE(control.aborted);
+  EXPECT_TRUE(control.aborted);
   EXPECT_FALSE(control.runAway);
+}
+
+// A stop requested before the run has begun is never lost: the run ends after the line
+// search in progress, and the flag is still set afterwards.
+TEST(Powell, AbortSetBeforeTheStartStopsTheRun) {
+  PowellControl control;
+  control.aborted = true;
+  std::vector<double> p = {3.0, -2.0};
+  const PowellSummary summary =
+      Powell(p, [](std::span<const double> x) { return x[0] * x[0] + x[1] * x[1]; }, 1e-12, control);
+  EXPECT_EQ(summary.end, PowellEnd::kAborted);
+  EXPECT_EQ(summary.passes, 1);
+  EXPECT_TRUE(control.aborted);
+  EXPECT_EQ(p[1], -2.0);  // the second direction was never searched
 }
 
 TEST(Powell, NonFiniteObjectiveEndsTheRun) {
@@ -196,6 +211,8 @@ TEST(Powell, NonFiniteObjectiveEndsTheRun) {
   EXPECT_TRUE(control.aborted);
 
   // Unbounded below and never flagged: the bracketing expands until the point overflows.
+  // (A new run starts with the flag cleared, as every caller clears it.)
+  control.aborted = false;
   std::vector<double> q = {0.0};
   const PowellSummary unbounded =
       Powell(q, [](std::span<const double> x) { return -x[0]; }, 1e-6, control);

@@ -188,7 +188,7 @@ TEST(OpticsPlot, CurveExtremaAreThoseOfTheSampledOptics) {
   const double pixel = 1.0 / std::fabs(g.curves.sy);
   for (const auto& [colour, start] : {std::pair{c.betaX, 3.0406145}, std::pair{c.betaY, 2.7973824}}) {
     const auto first = std::find_if(p->drawn.polylines.begin(), p->drawn.polylines.end(),
-                                    [&](const DrawnPolyline& l) { return l.pen.colour == colour; });
+                                    [&, want = colour](const DrawnPolyline& l) { return l.pen.colour == want; });
     ASSERT_NE(first, p->drawn.polylines.end());
     EXPECT_NEAR(g.curves.ToWorldY(first->points.front().y), start, pixel);
   }
@@ -398,8 +398,8 @@ TEST(OpticsPlot, ColumnsReferenceAndLinesInTheirColoursAndOrder) {
   EXPECT_EQ(order, expected);
 
   // The yellow start line and the dashed selected-location line span the curve area.
-  auto line = [&](const Pen& pen) -> std::optional<DrawnLine> {
-    for (const DrawnLine& l : d.lines) {
+  auto line = [&, &drawn = d](const Pen& pen) -> std::optional<DrawnLine> {
+    for (const DrawnLine& l : drawn.lines) {
       if (l.pen == pen) return l;
     }
     return std::nullopt;

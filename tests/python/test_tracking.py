@@ -75,7 +75,7 @@ def test_adts_equals_zan_adts(tmp_path):
     (lambda lat: lat.track(turns=1024.5), "whole number"),
     (lambda lat: lat.track(x=math.nan), "finite"),
     (lambda lat: lat.track(dpp=1.5), "dpp must lie within"),
-    (lambda lat: lat.track(aperture=(10, -1)), "two positive numbers"),
+    (lambda lat: lat.track(aperture=(10, -1)), "aperture needs two numbers separated by commas, each above 0"),
     (lambda lat: lat.track(particles=numpy.zeros((3, 4))), "rows of five numbers"),
     (lambda lat: lat.track(particles=[[0, 0, math.inf, 0, 0]]), "finite numbers"),
     (lambda lat: lat.track(particles=[[0, 0, 0, 0, 0]], threads=-1), "threads"),

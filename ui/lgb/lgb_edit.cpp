@@ -386,6 +386,7 @@ void TLGBEdit::butrunClick() {
   ShowResults();
   running_ = study_;
   evaluations_ = 0;
+  control_.aborted = false;  // an Interrupt from now on stops this run
   auto end = std::make_shared<LgbRunEnd>(LgbRunEnd::kInvalid);
   thread_ = QThread::create([this, end] {
     *end = OptimiseLgb(running_, control_, [this](long evaluations, double) {

@@ -90,12 +90,9 @@ TChroma::TChroma(Workspace& workspace, MessageBoxes& boxes, FileDialogs& dialogs
 
 TChroma::~TChroma() { Break(); }
 
-// The minimiser clears its aborted flag when it starts, so a Break that comes before is kept
-// here as well and passed on after the next evaluation.
-void TChroma::Break() {
-  breakRequested_ = true;
-  control_.aborted = true;
-}
+// The flag is cleared only when a run is started here, so a Break is kept whenever it comes:
+// before the worker has begun, during a line search, or at the very end.
+void TChroma::Break() { control_.aborted = true; }
 
 void TChroma::BuildControls() {
   auto* layout = new QVBoxLayout(this);
@@ -465,7 +462,6 @@ void TChroma::StartClick() {
   run->scaling = desk_.Scaling();
   control_.step = desk_.Limits().mamp;
   control_.aborted = false;
-  breakRequested_ = false;
   control_.busy = true;
   running_ = true;
   SetRunning(true);
@@ -473,7 +469,7 @@ void TChroma::StartClick() {
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
     bool improvedSince = false;
     const OptimizerObserver observer = [&](const OptimizerProgress& p) {
-      if (breakRequested_) control_.aborted = true;
+      if (evaluationHook_) evaluationHook_(p.evaluation);
       improvedSince = improvedSince || p.improved;
       const auto now = std::chrono::steady_clock::now();
       if (now - last < kProgressInterval) return;

@@ -8,7 +8,6 @@
 
 #include <QWidget>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +54,11 @@ class TChroma : public QWidget {
   TSVectorPlot* VectorPlot() const { return vectorPlot_; }
   // The outcome of the last optimiser run.
   const OptimizerResult& LastRun() const { return lastRun_; }
+  // Called on the worker thread after every evaluation of a run, with its number: lets a
+  // caller act at a known point of the run (tests press Break there).
+  void SetEvaluationHook(std::function<void(long evaluation)> hook) { evaluationHook_ = std::move(hook); }
+  // What "Break" does: the run in progress stops after its current evaluation.
+  void Break();
 
  signals:
   void ResultsStored();
@@ -75,7 +79,6 @@ class TChroma : public QWidget {
   void ChromaTicked(int family, bool on);
   void OctupoleTermsTicked();
   void StartClick();
-  void Break();
   // A point of a running optimisation: the label green for a new best, red otherwise; the
   // lines and the footprint for a new best.
   void ShowProgress(double penalty, bool improved, const PenaltyResult& terms, const std::vector<double>& values,
@@ -138,7 +141,7 @@ class TChroma : public QWidget {
 
   OptimizerResult lastRun_;
   PowellControl control_;
-  std::atomic<bool> breakRequested_{false};
+  std::function<void(long)> evaluationHook_;
   std::jthread worker_;  // last: joined before the members it uses are destroyed
 };
 

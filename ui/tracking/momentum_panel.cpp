@@ -216,6 +216,7 @@ void Tmomentum::Optimize() {
   if (Busy() || scan_.values.empty()) return;
   if (worker_.joinable()) worker_.join();
   busy_ = Work::kOptimising;
+  control_.aborted = false;  // a Break from now on stops this run
   optimize_->setText(QStringLiteral("Break"));
   EnableControls();
   FillFitTable();

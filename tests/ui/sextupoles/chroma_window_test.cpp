@@ -401,11 +401,15 @@ TEST(ChromaBreak, BreakStopsTheRunWithinOneEvaluation) {
   ASSERT_EQ(window.Desk().Chrom().families.size(), 22u);
   QSignalSpy finished(&window, &TChroma::OptimizationFinished);
   QPushButton* start = window.findChild<QPushButton*>(QStringLiteral("ButMin"));
+  // Break pressed at the first evaluation, synchronised on the run itself rather than on the
+  // timing of the two threads.
+  window.SetEvaluationHook([&window](long evaluation) {
+    if (evaluation == 1) window.Break();
+  });
   start->click();
-  start->click();  // "Break" at once
   ASSERT_TRUE(finished.wait(60000));
   EXPECT_TRUE(window.LastRun().aborted);
-  EXPECT_LE(window.LastRun().evaluations, 1);
+  EXPECT_EQ(window.LastRun().evaluations, 1);
   EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("LabPen"))->styleSheet().contains(QStringLiteral("#ff00ff")));
   EXPECT_EQ(start->text(), QStringLiteral("Start"));
   EXPECT_LE(window.LastRun().penalty, 1.0 + 1e-9);  // the best point met, never worse than the start
