@@ -68,7 +68,6 @@ void BM_CorrectHmba(benchmark::State& state) {
   std::string error;
   AddCorrectorsAtMonitors(model, error);
   OrbitStudy study(model, OrbitMode::kOrbit);
-  UseAllOrbitDevices(study.Devices());
   study.SelectStart(kStartPeriodic);
   MisalignmentInputs in;
   in.byKind[kQuadrupole] = {30e-6, 30e-6, 0.0};

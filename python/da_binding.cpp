@@ -69,6 +69,7 @@ py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, i
     }
     s.aperxMm = aperture->first;
     s.aperyMm = aperture->second;
+    s.elementApertures = false;  // global apertures replace the element apertures, as in track and adts
   }
   const int explicitParts = xRange.has_value() + yRange.has_value() + cells.has_value();
   if (explicitParts != 0 && explicitParts != 3) throw py::value_error("x_range, y_range and cells go together");

@@ -37,6 +37,9 @@ py::tuple Offmomentum(const Lattice& lattice, double range, int steps, int order
     throw py::value_error("fit needs a whole number from 0 to " + std::to_string(kMaxMomentumFitOrder));
   }
   if (threads < 0 || threads > 1024) throw py::value_error("threads needs a whole number from 0 to 1024");
+  if (const std::string problem = MomentumFitOrderProblem(order, MomentumPointCount(steps)); !problem.empty()) {
+    throw py::value_error("fit " + std::to_string(order) + " with steps " + std::to_string(steps) + ": " + problem);
+  }
   MomentumScanOptions options;
   options.rangePercent = 100.0 * range;
   options.steps = steps;
@@ -53,7 +56,8 @@ py::tuple Offmomentum(const Lattice& lattice, double range, int steps, int order
   py::dict quantities, fits;
   for (int q = 0; q < kMomentumQuantityCount; ++q) {
     Put(quantities, q, NumberArray(SiValues(scan, q)));
-    Put(fits, q, py::cast(FitToSi(FitMomentumQuantity(scan, q, order), q)));
+    const std::vector<double> fit = FitMomentumQuantity(scan, q, order);
+    Put(fits, q, fit.empty() ? py::object(py::none()) : py::cast(FitToSi(fit, q)));
   }
   py::dict d;
   d["dpp"] = NumberArray(dpp);
@@ -61,8 +65,11 @@ py::tuple Offmomentum(const Lattice& lattice, double range, int steps, int order
   d["quantities"] = quantities;
   d["fits"] = fits;
   d["failed"] = NumberArray(failed);
-  const std::string warning =
+  std::string warning =
       scan.reference.periodic ? "" : "no periodic solution on momentum; the scan ran as a transfer line";
+  if (const std::string problem = MomentumFitProblem(scan, order); !problem.empty()) {
+    warning += (warning.empty() ? "no fit: " : "\nno fit: ") + problem;
+  }
   return py::make_tuple(d, warning);
 }
 

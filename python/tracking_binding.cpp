@@ -115,8 +115,17 @@ py::tuple TrackOne(const Lattice& lattice, double x, double px, double y, double
   py::dict d;
   d["lost"] = tracked.lost;
   d["turn_lost"] = tracked.lost ? py::object(py::int_(tracked.turns + 1)) : py::object(py::none());
-  d["qx"] = tracked.lost ? py::object(py::none()) : py::object(py::float_(lines.tuneX));
-  d["qy"] = tracked.lost ? py::object(py::none()) : py::object(py::float_(lines.tuneY));
+  const auto tune = [&](const std::optional<double>& q) {
+    return tracked.lost || !q ? py::object(py::none()) : py::object(py::float_(*q));
+  };
+  d["qx"] = tune(lines.tuneX);
+  d["qy"] = tune(lines.tuneY);
+  std::string warning = opened.warning;
+  for (const int plane : {kPlaneX, kPlaneY}) {
+    if (!tracked.lost && !(plane == kPlaneX ? lines.tuneX : lines.tuneY)) {
+      warning += (warning.empty() ? "" : "\n") + NoTuneMessage(plane);
+    }
+  }
   py::list peaks;
   for (const int plane : {kPlaneX, kPlaneY}) {
     if (tracked.lost) break;
@@ -130,7 +139,7 @@ py::tuple TrackOne(const Lattice& lattice, double x, double px, double y, double
     }
   }
   d["lines"] = peaks;
-  return py::make_tuple(d, opened.warning);
+  return py::make_tuple(d, warning);
 }
 
 // Every row of `particles` (x [mm], px [mrad], y [mm], py [mrad], dp/p [fraction]) offset from

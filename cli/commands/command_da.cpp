@@ -103,7 +103,8 @@ std::optional<DaJob> ParseJob(const ParsedArgs& args, std::string& error) {
       s.aperyMm = a->second;
     }
   }
-  s.elementApertures = !args.Has("--no-element-apertures");
+  // Global apertures replace the element apertures, as in zan track and zan adts.
+  s.elementApertures = !args.Has("--no-element-apertures") && !args.Has("--aperture");
   const int explicitParts = args.Has("--x-range") + args.Has("--y-range") + args.Has("--cells");
   if (explicitParts != 0 && explicitParts != 3) {
     error = "--x-range, --y-range and --cells go together";
@@ -274,8 +275,10 @@ Command DaCommand() {
           "  --range PERCENT        half range of dp/p in the xdp and ydp planes (default 3)\n"
           "  --grid EX,EY           exponents of the horizontal and vertical axis, 1 .. 10\n"
           "                         (default 5,4 for xy, 5,3 for xdp, 3,4 for ydp)\n"
-          "  --aperture AX,AY       global elliptical apertures [mm] (default 30,30)\n"
-          "  --no-element-apertures test the global apertures instead of the elements' own\n"
+          "  --aperture AX,AY       global elliptical apertures [mm] instead of the element\n"
+          "                         apertures (as in zan track and zan adts)\n"
+          "  --no-element-apertures test global apertures of 30,30 mm (or --aperture) instead\n"
+          "                         of the elements' own\n"
           "  --x-range MIN:MAX, --y-range MIN:MAX, --cells NH,NV\n"
           "                         an explicit grid instead: NH x NV cell centres from MIN to\n"
           "                         MAX inclusive on the horizontal and vertical axis, in the\n"

@@ -63,6 +63,7 @@ std::string JsonArray(const std::vector<double>& values) {
   return s + "]";
 }
 
+// The fit coefficients, or nothing (null, blank) when the scan has too few valid points.
 void PrintJson(const MomentumScan& scan, int order, std::ostream& os) {
   std::vector<double> dpp, failed;
   for (size_t i = 0; i < scan.dppPercent.size(); ++i) {
@@ -79,8 +80,9 @@ void PrintJson(const MomentumScan& scan, int order, std::ostream& os) {
   os << "}, \"fits\": {";
   first = true;
   for (int q = 0; q < kMomentumQuantityCount; ++q) {
+    const std::vector<double> fit = FitMomentumQuantity(scan, q, order);
     PrintNamed(os, std::string(kMomentumQuantities[static_cast<size_t>(q)].name), q,
-               JsonArray(FitToSi(FitMomentumQuantity(scan, q, order), q)), first);
+               fit.empty() ? "null" : JsonArray(FitToSi(fit, q)), first);
   }
   os << "}, \"failed\": " << JsonArray(failed) << "}\n";
 }
@@ -104,6 +106,7 @@ void PrintTable(const MomentumScan& scan, int order, std::ostream& os) {
     }
     os << "\n";
   }
+  if (!MomentumFitProblem(scan, order).empty()) return;
   os << "\nFit of order " << order << " (display units, dp/p in %), coefficients A0, A1, ...\n";
   for (int q = 0; q < kMomentumQuantityCount; ++q) {
     const MomentumQuantityInfo& info = kMomentumQuantities[static_cast<size_t>(q)];
@@ -130,6 +133,10 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
       !IntOption(args, "--threads", 0, 1024, options.threads, io)) {
     return kExitUsage;
   }
+  if (const std::string problem = MomentumFitOrderProblem(order, MomentumPointCount(options.steps)); !problem.empty()) {
+    io.err << "zan offmomentum: --fit " << order << " --steps " << options.steps << ": " << problem << "\n";
+    return kExitUsage;
+  }
   options.nonlinearKicks = !args.Has("--no-sextupoles");
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], args.Value("--segment").value_or(""), io)) {
@@ -147,9 +154,11 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
   if (!scan.reference.periodic) {
     io.err << "zan offmomentum: no periodic solution on momentum; the scan ran as a transfer line\n";
   }
+  // Too few points survived for the fit: the scan is shown without it, nothing is written.
+  const std::string fitProblem = MomentumFitProblem(scan, order);
   const std::optional<std::string> dir = OutputDirectory(args, "offmomentum", io.err);
   if (!dir) return kExitUserError;
-  if (args.Value("--out")) {
+  if (args.Value("--out") && fitProblem.empty()) {
     const std::filesystem::path path = MomentumFileName(*dir, args.positional[0], kTuneMode, ".txt");
     ResultFiles files("offmomentum", io.err);
     files.AddText(path.string(), MomentumText(scan, MomentumTargets{}, kTuneMode, order, MomentumTableUnits::kLikePlot));
@@ -160,6 +169,10 @@ int RunOffmomentum(const ParsedArgs& args, Streams io) {
     PrintJson(scan, order, io.out);
   } else {
     PrintTable(scan, order, io.out);
+  }
+  if (!fitProblem.empty()) {
+    io.err << "zan offmomentum: no fit: " << fitProblem << "\n";
+    return kExitUserError;
   }
   return kExitOk;
 }
@@ -178,7 +191,10 @@ Command OffmomentumCommand() {
           "  the lattice), JX EmittX Uloss Espread (lattice parameters), Dpath (path-length\n"
           "  difference over the lattice), dQX dQY (tune shifts from dp/p = 0), AmpX (orbit\n"
           "  amplitude with the on-momentum horizontal start values).\n"
-          "Points without closed orbit or periodic solution are reported, not fitted.\n\n"
+          "Points without closed orbit or periodic solution are reported, not fitted. An order\n"
+          "above the number of points minus one is refused (exit 2); when fewer than ORDER + 1\n"
+          "points have a solution, the scan is printed without fits (null in JSON), nothing is\n"
+          "written, and the exit status is 1.\n\n"
           "  --segment NAME   the segment to expand (default: the last of the file)\n"
           "  --range PERCENT  half range of dp/p [%] (default 3)\n"
           "  --steps N        number of steps (default 50, giving 51 points)\n"

@@ -204,9 +204,10 @@ Command OrbitCommand() {
           "  --json                one JSON object: before and after {x_rms_mm, y_rms_mm,\n"
           "                        x_max_mm, y_max_mm} (after null without --correct),\n"
           "                        correctors {x_rms_mrad, y_rms_mrad}, singular_values {x, y}\n\n"
-          "Monitors and correctors named MON, CH and CV are used for the correction; a\n"
-          "lattice without them uses all its monitors, and one without correctors gets a\n"
-          "horizontal and a vertical corrector after each monitor (said on stderr).\n"
+          "Every Monitor, H-Corrector and V-Corrector position is a device of its own for\n"
+          "the correction, whatever its name (positions that share an element get one each,\n"
+          "as MON, CH and CV do); a lattice without correctors gets a horizontal and a\n"
+          "vertical corrector after each monitor (said on stderr).\n"
           "Exit 1 when no closed orbit exists for the errors.\n",
           options,
           RunOrbit,

@@ -44,12 +44,16 @@ int TrackOne(const ParsedArgs& args, const TrackingSetup& setup, int turns, Stre
   }
   const TuneSpectrum& spectrum = run.Spectrum();
   const int turnLost = tracked.lost ? tracked.turns + 1 : 0;
+  const auto tune = [&](const std::optional<double>& q) { return tracked.lost || !q ? "null" : JsonNumber(*q); };
+  if (!tracked.lost) {
+    if (!lines.tuneX) io.err << "zan track: " << NoTuneMessage(kPlaneX) << "\n";
+    if (!lines.tuneY) io.err << "zan track: " << NoTuneMessage(kPlaneY) << "\n";
+  }
   if (args.Has("--json")) {
     std::ostringstream os;
     os << "{\"lost\": " << (tracked.lost ? "true" : "false")
        << ", \"turn_lost\": " << (tracked.lost ? std::to_string(turnLost) : "null")
-       << ", \"qx\": " << (tracked.lost ? "null" : JsonNumber(lines.tuneX))
-       << ", \"qy\": " << (tracked.lost ? "null" : JsonNumber(lines.tuneY)) << ", \"lines\": [";
+       << ", \"qx\": " << tune(lines.tuneX) << ", \"qy\": " << tune(lines.tuneY) << ", \"lines\": [";
     bool first = true;
     for (int plane : {kPlaneX, kPlaneY}) {
       if (tracked.lost) break;
@@ -72,8 +76,8 @@ int TrackOne(const ParsedArgs& args, const TrackingSetup& setup, int turns, Stre
   io.out << "Particle survived " << turns << " turns\n";
   io.out << "Linear tunes   Qx = " << FormatFixed(setup.TuneX(), 12, 6)
          << "  Qy = " << FormatFixed(setup.TuneY(), 12, 6) << "\n";
-  io.out << "Tracked tunes  Qx = " << FormatFixed(lines.tuneX, 12, 6)
-         << "  Qy = " << FormatFixed(lines.tuneY, 12, 6)
+  const auto fixed = [](const std::optional<double>& q) { return q ? FormatFixed(*q, 12, 6) : std::string(11, ' ') + "-"; };
+  io.out << "Tracked tunes  Qx = " << fixed(lines.tuneX) << "  Qy = " << fixed(lines.tuneY)
          << (lines.inRange ? "" : "  (outside the tune range: lines not identified)") << "\n\n";
   io.out << "plane marker  line                  frequency   amplitude\n";
   for (int plane : {kPlaneX, kPlaneY}) {
@@ -181,7 +185,10 @@ Command TrackCommand() {
           "Tracks one particle through the lattice reduced to kick records (linear maps between\n"
           "thin kicks at the momentum deviation) and prints whether it survived, the linear and\n"
           "tracked tunes and the identified lines of its x and y spectra. The start coordinates\n"
-          "are added to the closed orbit at the track point.\n"
+          "are added to the closed orbit at the track point; the spectra are those of the motion\n"
+          "about it, and a tracked tune is the largest line away from frequency 0. A plane\n"
+          "without such a line of at least 1e-7 mm (0.1 nm) has no tracked tune (null in JSON,\n"
+          "\"-\" in the table, a message on stderr).\n"
           "With --particles FILE every row of the CSV file (header x_mm,px_mrad,y_mm,py_mrad,\n"
           "dpp_percent; coordinates added to the closed orbit at --dpp, dp/p per particle) is\n"
           "tracked for --turns turns, and the turn of loss and the final coordinates are printed;\n"

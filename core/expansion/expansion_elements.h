@@ -3,6 +3,8 @@
 // MON, CH and CV (the orbit correction treats each of them as a device of its own).
 #pragma once
 
+#include <string>
+
 #include "core/model/lattice_model.h"
 #include "core/text/log.h"
 
@@ -20,5 +22,14 @@ namespace zan {
 // Returns false after a lattice message when the table would grow beyond kMaxElements or a
 // prefix has run out of free numbers; the table is then incomplete and must be discarded.
 bool BuildLatticeElements(LatticeModel& model, MessageLog& log);
+
+// Gives every position of a Monitor, H-Corrector or V-Corrector whose element other positions
+// share an instance copy of its own, as step 2 does for MON, CH and CV but whatever the name, so
+// that the orbit correction can treat every such position as a device of its own. The name is
+// the next unused device name of the element's allocation list, then the element's name (cut to
+// 12 characters) with a three-digit number that skips the names in use (BPM001, BPM002, ...).
+// Returns the number of positions so separated; -1 with `error` set, and the model unchanged,
+// when the element table would grow beyond kMaxElements or a name has run out of numbers.
+int SeparateSharedDevices(LatticeModel& model, std::string& error);
 
 }  // namespace zan

@@ -161,6 +161,25 @@ MomentumScan RunMomentumScan(LatticeModel& model, const MomentumScanOptions& opt
   return scan;
 }
 
+int ValidMomentumPoints(const MomentumScan& scan) {
+  return static_cast<int>(std::count_if(scan.valid.begin(), scan.valid.end(), [](char v) { return v != 0; }));
+}
+
+std::string MomentumFitProblem(const MomentumScan& scan, int order) {
+  const int needed = std::clamp(order, 0, kMaxMomentumFitOrder) + 1;
+  const int valid = ValidMomentumPoints(scan);
+  if (valid >= needed) return {};
+  return "a fit of order " + std::to_string(needed - 1) + " needs at least " + std::to_string(needed) +
+         " points with a solution; " + std::to_string(valid) + " of the " + std::to_string(scan.valid.size()) +
+         " points have one";
+}
+
+std::string MomentumFitOrderProblem(int order, int points) {
+  if (order + 1 <= points) return {};
+  return "a fit of order " + std::to_string(order) + " needs at least " + std::to_string(order + 1) +
+         " points; the scan has " + std::to_string(points) + " (order at most " + std::to_string(points - 1) + ")";
+}
+
 std::vector<double> FitMomentumQuantity(const MomentumScan& scan, int q, int order,
                                         const std::vector<double>& reference) {
   std::vector<double> x, y;
@@ -169,8 +188,9 @@ std::vector<double> FitMomentumQuantity(const MomentumScan& scan, int q, int ord
     x.push_back(scan.dppPercent[i]);
     y.push_back(scan.values[i][static_cast<size_t>(q)] - (reference.empty() ? 0.0 : reference[i]));
   }
-  if (x.empty()) return {};
-  return PolyFit(x, y, std::clamp(order, 0, kMaxMomentumFitOrder));
+  order = std::clamp(order, 0, kMaxMomentumFitOrder);
+  if (x.size() < static_cast<size_t>(order) + 1) return {};
+  return PolyFit(x, y, order);
 }
 
 std::vector<double> FitToSi(const std::vector<double>& coefficients, int q) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -108,9 +109,20 @@ MomentumScan RunMomentumScan(LatticeModel& model, const MomentumScanOptions& opt
                              const std::atomic<bool>* stop = nullptr,
                              const MomentumProgress& progress = {});
 
+// Points with a closed orbit and periodic solution.
+int ValidMomentumPoints(const MomentumScan& scan);
+
+// Empty, or why no polynomial of the order (clamped to 0..12) can be fitted over the scan's
+// valid points: an order needs at least order + 1 of them. The text the window, the command and
+// the module show.
+std::string MomentumFitProblem(const MomentumScan& scan, int order);
+
+// Empty, or why a scan of `points` points can never give a fit of the order (a usage error).
+std::string MomentumFitOrderProblem(int order, int points);
+
 // Least-squares polynomial of the given order (clamped to 0..12) of quantity q minus
 // `reference` (per point, or empty for none) over the valid points, in display units with dp/p
-// in %. Empty when there are no valid points.
+// in %. Empty when there are fewer than order + 1 valid points (MomentumFitProblem says so).
 std::vector<double> FitMomentumQuantity(const MomentumScan& scan, int q, int order,
                                         const std::vector<double>& reference = {});
 

@@ -293,7 +293,8 @@ class Lattice:
 
         One particle (x, y [mm], px, py [mrad]; turns a power of two 16 .. 2048): the keys of
         zan track --json, lost, turn_lost, qx, qy and lines (dicts plane, frequency, amplitude,
-        label). With particles, an array of rows x [mm], px [mrad], y [mm], py [mrad], dp/p
+        label); qx or qy is None, with a TrackingWarning, for a plane without a betatron line of
+        at least 1e-7 mm (0.1 nm) about the closed orbit. With particles, an array of rows x [mm], px [mrad], y [mm], py [mrad], dp/p
         [fraction], every row is tracked `turns` turns on `threads` threads (0: all cores) and
         the result has the keys of zan track --particles --json as numpy arrays: lost,
         turn_lost (0 for a survivor), x_mm, px_mrad, y_mm, py_mrad (final coordinates).
@@ -381,8 +382,10 @@ class Lattice:
         dpp (numpy array), periodic, quantities {NAME: numpy array, NaN where no solution} for
         QX QY BetaX BetaY AlphaX AlphaY Disp. Disp.' X X' JX EmittX Uloss Espread Dpath dQX
         dQY AmpX (the ring tunes also as Qx and Qy), fits {NAME: coefficients A0, A1, ...} and
-        failed (the dp/p without solution). Gives an OpticsWarning when there is no periodic
-        solution on momentum (the scan then runs as a transfer line)."""
+        failed (the dp/p without solution). Raises ValueError for an order above the number of
+        points minus one. Gives an OpticsWarning when there is no periodic solution on momentum
+        (the scan then runs as a transfer line), and when fewer than fit + 1 points have a
+        solution (every fit is then None)."""
         _need_numpy("the momentum scan")
         result = _warned(_zan.offmomentum(self._core, float(range), _whole(steps, "steps"), _whole(fit, "fit"),
                                           _threads(threads), bool(sextupoles)), OpticsWarning)
@@ -438,8 +441,9 @@ class Lattice:
         plane: "xy" (x and y in mm), "xdp" (x in mm, dp/p in %) or "ydp" (dp/p in %, y in mm);
         dpp: dp/p of every particle in "xy", dpp_range: half range of dp/p in the other planes
         (fractions); grid: (EX, EY), 2^E + 1 cells on the horizontal and vertical axis over 1.2
-        times the linear acceptance; aperture: global elliptical apertures (AX, AY) in mm, used
-        when element_apertures is False; x_range, y_range, cells: an explicit grid of cell
+        times the linear acceptance; aperture: global elliptical apertures (AX, AY) in mm that
+        replace the element apertures (as in track and adts); element_apertures=False without
+        aperture tests global apertures of (30, 30) mm; x_range, y_range, cells: an explicit grid of cell
         centres (MIN, MAX) in the plane's units with (NH, NV) cells instead; threads: 0 for all
         cores (the result does not depend on it).
 

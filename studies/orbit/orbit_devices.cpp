@@ -41,6 +41,13 @@ std::string NextName(const LatticeModel& model, std::string_view prefix, int& co
 
 OrbitDevices CollectOrbitDevices(const LatticeModel& model, OrbitMode mode) {
   OrbitDevices d;
+  // A device is one position: an element shared by several positions would kick (or read) at
+  // all of them at once, while the response matrix treats its columns (rows) as independent.
+  std::vector<int> uses(model.latticeElements.size(), 0);
+  for (int j = 1; j <= model.LatticeCount(); ++j) {
+    const int e = model.lattice[static_cast<size_t>(j)].element;
+    if (e >= 0 && e < static_cast<int>(uses.size())) ++uses[static_cast<size_t>(e)];
+  }
   double s = 0.0;
   for (int j = 1; j <= model.LatticeCount(); ++j) {
     const int e = model.lattice[static_cast<size_t>(j)].element;
@@ -51,7 +58,7 @@ OrbitDevices CollectOrbitDevices(const LatticeModel& model, OrbitMode mode) {
       OrbitBpm b;
       b.position = j;
       b.element = e;
-      b.used = el.instance;
+      b.used = uses[static_cast<size_t>(e)] == 1;
       b.s = s;
       d.bpms.push_back(b);
     } else if ((el.kind == kHCorrector || el.kind == kVCorrector) && mode == OrbitMode::kOrbit) {
@@ -59,7 +66,7 @@ OrbitDevices CollectOrbitDevices(const LatticeModel& model, OrbitMode mode) {
       c.position = j;
       c.element = e;
       c.plane = el.kind == kHCorrector ? 0 : 1;
-      c.used = el.instance;
+      c.used = uses[static_cast<size_t>(e)] == 1;
       c.s = s;
       d.correctors.push_back(c);
     } else if (el.kind == kKicker && mode == OrbitMode::kInjection) {
@@ -68,12 +75,6 @@ OrbitDevices CollectOrbitDevices(const LatticeModel& model, OrbitMode mode) {
   }
   RebuildIndexLists(d);
   return d;
-}
-
-void UseAllOrbitDevices(OrbitDevices& devices) {
-  for (OrbitBpm& b : devices.bpms) b.used = true;
-  for (OrbitCorrector& c : devices.correctors) c.used = true;
-  RebuildIndexLists(devices);
 }
 
 int AddCorrectorsAtMonitors(LatticeModel& model, std::string& error) {

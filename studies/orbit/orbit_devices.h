@@ -1,7 +1,8 @@
 // The devices of the orbit study, collected from the lattice positions in order: beam-position
 // monitors, horizontal and vertical correctors (orbit mode) and pulsed kickers (injection mode).
-// Only the per-position monitors and correctors that the expansion made from MON, CH and CV
-// (instance flag) take part in the correction; the others are shown only.
+// Every Monitor, H-Corrector and V-Corrector position whose element no other position shares
+// takes part in the correction, whatever its name (the orbit study gives shared ones an element
+// of their own first); the others are shown only.
 #pragma once
 
 #include <string>
@@ -54,10 +55,6 @@ struct OrbitDevices {
 
 // Collects the devices of the mode (correctors in orbit mode, kickers in injection mode).
 OrbitDevices CollectOrbitDevices(const LatticeModel& model, OrbitMode mode);
-
-// Marks every monitor and corrector as used (and rebuilds the index lists): for lattices whose
-// monitors and correctors carry names of their own instead of MON, CH and CV.
-void UseAllOrbitDevices(OrbitDevices& devices);
 
 // Gives a lattice without correctors a thin horizontal and vertical corrector right after every
 // monitor (names CH001, CV001, ... that no element has yet; instance copies). They are not

@@ -17,10 +17,7 @@ OrbitJobResult RunOrbitJob(LatticeModel& model, const OrbitJob& job) {
     }
   }
   OrbitStudy study(model, OrbitMode::kOrbit);
-  if (study.Devices().usedBpms.empty() && !study.Devices().bpms.empty()) {
-    UseAllOrbitDevices(study.Devices());
-    result.notes.push_back("no monitor or corrector made from MON, CH or CV; all of them are used");
-  }
+  if (!study.DeviceError().empty()) result.notes.push_back(study.DeviceError());
   study.SelectStart(kStartPeriodic);
   study.SetMisalignments(job.errors);
   if (study.OrbitFailed()) {

@@ -2,9 +2,9 @@
 // find the closed orbit from the periodic start, optionally correct ("correct" pressed a
 // number of times) and collect the statistics.
 //
-// A lattice whose monitors and correctors are not MON, CH and CV instances uses all its
-// monitors; a lattice without correctors gets a corrector pair after each monitor when a
-// correction is asked for. Both are said in `notes`.
+// Every monitor and corrector position is a device of its own, whatever its name; a lattice
+// without correctors gets a corrector pair after each monitor when a correction is asked for
+// (said in `notes`).
 #pragma once
 
 #include <array>

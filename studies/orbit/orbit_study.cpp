@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "core/expansion/expansion_elements.h"
+
 namespace zan {
 
-OrbitStudy::OrbitStudy(LatticeModel& model, OrbitMode mode)
-    : model_(model), mode_(mode), devices_(CollectOrbitDevices(model, mode)) {
+OrbitStudy::OrbitStudy(LatticeModel& model, OrbitMode mode) : model_(model), mode_(mode) {
+  if (SeparateSharedDevices(model_, deviceError_) < 0) {
+    deviceError_ += "; monitors and correctors that share an element are not used for the correction";
+  }
+  devices_ = CollectOrbitDevices(model_, mode_);
   AllocateOpticsTable(session_.table, model_);
 }
 

@@ -1,11 +1,14 @@
 // The orbit study of one lattice: misalignments, the closed orbit (or single-pass trajectory)
 // with monitors, correctors and kickers, and its iterated correction by the truncated SVD of
 // the response matrix. The orbit window and `zan orbit` drive the same object; misalignments
-// and corrector kicks live in the lattice model it borrows.
+// and corrector kicks live in the lattice model it borrows. Every monitor and corrector position
+// is a device of its own, whatever its name: positions that share an element get an instance
+// copy each when the study opens (as the expansion does for MON, CH and CV).
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/model/lattice_model.h"
@@ -31,6 +34,10 @@ struct CorrectionOutcome {
 class OrbitStudy {
  public:
   OrbitStudy(LatticeModel& model, OrbitMode mode);
+
+  // Empty, or why monitors and correctors sharing an element could not be separated (they are
+  // then shown only).
+  const std::string& DeviceError() const { return deviceError_; }
 
   LatticeModel& Model() { return model_; }
   const LatticeModel& Model() const { return model_; }
@@ -84,6 +91,7 @@ class OrbitStudy {
   LatticeModel& model_;
   OrbitMode mode_;
   OpticsSession session_;
+  std::string deviceError_;
   OrbitDevices devices_;
   OrbitResponse response_;
   OrbitRunReport lastRun_;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/zan_cli.h"
 #include "tests/cli/ring_file.h"
@@ -72,6 +73,26 @@ TEST(DaCommand, OutWritesPicturesAndCellTable) {
   const std::string table = testing::ReadText(out / "ring_dynap_py.txt");
   EXPECT_EQ(table.rfind("dp/p [%]\tY [mm]\tsurvived\n", 0), 0u) << table;
   EXPECT_EQ(Count(table, "\n"), 1u + 5u * 9u);  // exponents 2 (dp/p across) and 3 (y up)
+}
+
+// --aperture replaces the element apertures, as in zan track and zan adts: the same run as with
+// --no-element-apertures, and a smaller acceptance than the elements' 50 mm.
+TEST(DaCommand, ApertureReplacesTheElementApertures) {
+  RingFile ring;
+  const std::vector<std::string> base = {"da", ring.path, "--plane", "xy", "--turns", "20", "--grid", "2,2", "--json"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> words = base;
+    words.insert(words.end(), extra.begin(), extra.end());
+    const ZanRun run = RunZanWords(words);
+    EXPECT_EQ(run.code, cli::kExitOk) << run.err;
+    return run.out;
+  };
+  const std::string global = with({"--aperture", "5,5"});
+  EXPECT_EQ(global, with({"--aperture", "5,5", "--no-element-apertures"}));
+  const std::string elements = with({});
+  const auto ax = [](const std::string& json) { return std::stod(json.substr(json.find("\"ax\": ") + 6)); };
+  EXPECT_LT(ax(global), ax(elements) / 10.0);  // (5/50)^2 of the element apertures' acceptance
+  EXPECT_NE(RunZanWords({"da", "--help"}).out.find("instead of the element"), std::string::npos);
 }
 
 TEST(DaCommand, WrongUsage) {

@@ -86,7 +86,8 @@ TEST(OffmomentumCommand, TableHasOneRowPerPointAndTheFits) {
 
 TEST(OffmomentumCommand, OutWritesTheTuneTextFile) {
   testing::TempDir dir;
-  const ZanRun run = RunZanWords({"offmomentum", kExample.string(), "--steps", "2", "--out", dir.path().string()});
+  // Three points, one of them at 3 % without solution: a straight line through the other two.
+  const ZanRun run = RunZanWords({"offmomentum", kExample.string(), "--steps", "2", "--fit", "1", "--out", dir.path().string()});
   ASSERT_EQ(run.code, 0) << run.err;
   std::ifstream in(dir.path() / "dba_ring_momentum_1.txt");
   std::string first, second;
@@ -100,6 +101,31 @@ TEST(OffmomentumCommand, OutWritesTheTuneTextFile) {
   const ZanRun bad = RunZanWords({"offmomentum", kExample.string(), "--out", blocked.string()});
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("cannot make the output directory " + blocked.string()), std::string::npos) << bad.err;
+}
+
+// An order the points can never carry is wrong usage; an order more points failed for than the
+// fit can spare gives the scan without fits, writes nothing and exits 1.
+TEST(OffmomentumCommand, FitOrdersAboveThePointsAreRefused) {
+  const ZanRun many = RunZanWords({"offmomentum", kExample.string(), "--fit", "12", "--steps", "4"});
+  EXPECT_EQ(many.code, 2);
+  EXPECT_NE(many.err.find("a fit of order 12 needs at least 13 points; the scan has 5 (order at most 4)"),
+            std::string::npos)
+      << many.err;
+  EXPECT_TRUE(many.out.empty());
+  EXPECT_EQ(RunZanWords({"offmomentum", kExample.string(), "--fit", "4", "--steps", "4", "--range", "0.5"}).code, 0);
+
+  testing::TempDir dir;
+  const ZanRun failed = RunZanWords({"offmomentum", kExample.string(), "--fit", "4", "--steps", "4", "--range", "60",
+                                     "--out", dir.path().string(), "--json"});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_NE(failed.err.find("no fit: a fit of order 4 needs at least 5 points with a solution;"), std::string::npos)
+      << failed.err;
+  EXPECT_NE(failed.out.find("\"fits\": {\"QX\": null, \"Qx\": null,"), std::string::npos) << failed.out;
+  EXPECT_FALSE(test::JsonNumbers(failed.out, "failed").empty());
+  EXPECT_FALSE(fs::exists(dir.path() / "dba_ring_momentum_1.txt"));
+  const ZanRun table = RunZanWords({"offmomentum", kExample.string(), "--fit", "4", "--steps", "4", "--range", "60"});
+  EXPECT_EQ(table.code, 1);
+  EXPECT_EQ(table.out.find("Fit of order"), std::string::npos) << table.out;
 }
 
 TEST(OffmomentumCommand, BadOptionsAreUsageErrors) {

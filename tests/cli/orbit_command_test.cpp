@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
+#include "tests/studies/orbit/device_ring.h"
 
 namespace zan::cli {
 namespace {
@@ -72,6 +74,29 @@ TEST(OrbitCommand, LostOrbitAndBadOptionsAreRefused) {
     EXPECT_EQ(RunZanWords(words).code, 2) << bad[0];
   }
   EXPECT_NE(RunZanWords({"orbit", "--help"}).out.find("--girder-dx"), std::string::npos);
+}
+
+// Monitors and correctors named BPM, HC and VC (one element at every position) correct exactly
+// as the same ring named MON, CH and CV, truncated or with all singular values.
+TEST(OrbitCommand, CorrectsByElementKindWhateverTheNames) {
+  TempDir tmp;
+  const fs::path named = tmp.path() / "named.zan";
+  const fs::path renamed = tmp.path() / "renamed.zan";
+  WriteText(named, test::DeviceRing("BPM", "HC", "VC"));
+  WriteText(renamed, test::DeviceRing("MON", "CH", "CV"));
+  for (const std::vector<std::string>& kept : {std::vector<std::string>{}, {"--singular-values", "5,5"}}) {
+    std::vector<std::string> words = {"orbit", named.string(), "--seed", "7", "--quad-dx", "30", "--quad-dy", "30", "--correct"};
+    words.insert(words.end(), kept.begin(), kept.end());
+    const test::ZanRun a = RunZanWords(words);
+    words[1] = renamed.string();
+    const test::ZanRun b = RunZanWords(words);
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err.find("zan orbit:"), std::string::npos) << a.err;  // no note, no error
+    if (kept.empty()) {
+      EXPECT_NE(a.out.find("correction: zeroed!"), std::string::npos) << a.out;
+    }
+  }
 }
 
 TEST(CouplingCommand, PrintsTheAnalysis) {

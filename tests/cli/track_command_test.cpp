@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "cli/zan_cli.h"
 #include "tests/cli/ring_file.h"
@@ -36,6 +37,33 @@ TEST(TrackCommand, LostParticleHasNoTunes) {
   const ZanRun run = RunZanWords({"track", ring.path, "--x", "60", "--json"});
   ASSERT_EQ(run.code, cli::kExitOk) << run.err;
   EXPECT_EQ(run.out, "{\"lost\": true, \"turn_lost\": 1, \"qx\": null, \"qy\": null, \"lines\": []}\n");
+}
+
+// The betatron line about the closed orbit, not the closed orbit's offset line: 1 % off
+// momentum the orbit at the start of the ring is a hundred times the 0.01 mm offset, and the
+// tracked tune is still the linear one. A plane without motion has no tune: null and a message.
+TEST(TrackCommand, TunesOfTheBetatronLineAndNoneWithoutMotion) {
+  RingFile ring;
+  const ZanRun off = RunZanWords({"track", ring.path, "--x", "0.01", "--y", "0.01", "--dpp", "1"});
+  ASSERT_EQ(off.code, cli::kExitOk) << off.err;
+  const auto tunes = [&](const std::string& title) {
+    const size_t at = off.out.find(title);
+    EXPECT_NE(at, std::string::npos) << off.out;
+    const size_t qx = off.out.find("Qx = ", at) + 5, qy = off.out.find("Qy = ", at) + 5;
+    return std::pair{std::stod(off.out.substr(qx, 12)), std::stod(off.out.substr(qy, 12))};
+  };
+  const auto [linearX, linearY] = tunes("Linear tunes");
+  const auto [trackedX, trackedY] = tunes("Tracked tunes");
+  EXPECT_NEAR(trackedX, linearX, 1e-5);  // 1024 turns: interpolation within 4e-6
+  EXPECT_NEAR(trackedY, linearY, 1e-5);
+
+  const ZanRun flat = RunZanWords({"track", ring.path, "--x", "1", "--json"});
+  ASSERT_EQ(flat.code, cli::kExitOk) << flat.err;
+  EXPECT_NE(flat.out.find("\"qy\": null"), std::string::npos) << flat.out;
+  EXPECT_EQ(flat.out.find("\"qx\": null"), std::string::npos) << flat.out;
+  EXPECT_NE(flat.err.find("no tracked vertical tune"), std::string::npos) << flat.err;
+  const ZanRun table = RunZanWords({"track", ring.path, "--x", "1"});
+  EXPECT_NE(table.out.find("Qy = " + std::string(11, ' ') + "-\n"), std::string::npos) << table.out;
 }
 
 TEST(TrackCommand, ParticleFile) {

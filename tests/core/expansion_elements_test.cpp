@@ -1,5 +1,6 @@
 // The working element table the expansion builds: copies of the used definitions, and one
-// element per occurrence of the monitors and correctors named MON, CH and CV.
+// element per occurrence of the monitors and correctors named MON, CH and CV; and the same for
+// monitors and correctors of any name that share an element, as the orbit study asks.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/expansion/expansion.h"
+#include "core/expansion/expansion_elements.h"
 #include "tests/core/expansion_test_util.h"
 #include "tests/core/lattice_builder.h"
 
@@ -242,6 +244,57 @@ TEST(ExpandLattice, FlagsDescribeTheCurrentLattice) {
   EXPECT_FALSE(b.model.flags.hasKickers);
   EXPECT_FALSE(b.model.flags.hasMonitors);
   EXPECT_EQ(b.model.glob.periods, 3);
+}
+
+}  // namespace
+}  // namespace zan
+
+namespace zan {
+namespace {
+
+// Monitors and correctors of any name whose element several positions share get an element per
+// position (for the orbit correction); single positions and other kinds stay as they are.
+TEST(SeparateSharedDevices, NamesLikeTheInstancesOfMonChAndCv) {
+  LatticeBuilder b;
+  b.Add("D", kDrift, 1.0);
+  Element& bpm = b.Add("BPM", kMonitor);
+  bpm.allocation = {Device("BPM-A")};
+  b.Add("HC", kHCorrector).corrector.kick = 1e-4;
+  b.Add("VERTICALCORR123", kVCorrector);
+  b.Add("HC002", kMarker);
+  b.Add("ONE", kHCorrector);
+  b.Add("MON", kMonitor);
+  b.AddSegment("R", {"BPM", "HC", "D", "BPM", "HC", "VERTICALCORR123", "D", "-HC", "VERTICALCORR123", "ONE", "2*MON"});
+  ASSERT_TRUE(Expand(b.model).valid);
+  const size_t before = b.model.latticeElements.size();
+  std::string error;
+  EXPECT_EQ(SeparateSharedDevices(b.model, error), 7);
+  EXPECT_TRUE(error.empty());
+  EXPECT_EQ(Positions(b.model),
+            "BPM-A HC001 D BPM001 HC003 VERTICALCORR001 D -HC004 VERTICALCORR002 ONE MON001 MON002");
+  EXPECT_EQ(b.model.latticeElements.size(), before + 7);
+  for (int p = 1; p <= b.model.LatticeCount(); ++p) {
+    const LatticeEntry& position = b.model.lattice[static_cast<size_t>(p)];
+    const Element& element = b.model.latticeElements[static_cast<size_t>(position.element)];
+    EXPECT_EQ(element.name, position.name);
+    if (position.name.rfind("HC", 0) == 0) {
+      EXPECT_EQ(element.corrector.kick, 1e-4);
+    }
+  }
+  EXPECT_EQ(SeparateSharedDevices(b.model, error), 0);  // nothing shared any more
+}
+
+TEST(SeparateSharedDevices, ATableThatWouldOverflowStaysUnchanged) {
+  LatticeBuilder b;
+  b.Add("BPM", kMonitor);
+  b.AddSegment("R", {std::to_string(kMaxElements) + "*BPM"});
+  ASSERT_TRUE(Expand(b.model).valid);
+  const LatticeModel expanded = b.model;
+  std::string error;
+  EXPECT_EQ(SeparateSharedDevices(b.model, error), -1);
+  EXPECT_EQ(error, "too many lattice elements (max. 1000) for an element of its own at every monitor and corrector");
+  EXPECT_EQ(Positions(b.model), Positions(expanded));
+  EXPECT_EQ(b.model.latticeElements.size(), expanded.latticeElements.size());
 }
 
 }  // namespace

@@ -59,3 +59,14 @@ def test_zan_da_reports_what_it_finished_on_ctrl_c(tmp_path):
     assert "interrupted;" in err and "cells finished" in err
     d = json.loads(out)
     assert d["valid"] is False and len(d["survived"]) == 17
+
+
+def test_aperture_replaces_the_element_apertures_as_in_zan_da(lat):
+    args = ["--plane", "xy", "--turns", "20", "--grid", "2,2", "--aperture", "5,5", "--json"]
+    want = json.loads(run_zan("da", EXAMPLE, *args).stdout)
+    got = lat.dynamic_aperture(plane="xy", turns=20, grid=(2, 2), aperture=(5, 5))
+    assert got["linear_acceptance"] == want["linear_acceptance"] and got["survived"] == want["survived"]
+    explicit = lat.dynamic_aperture(plane="xy", turns=20, grid=(2, 2), aperture=(5, 5), element_apertures=False)
+    assert got["linear_acceptance"] == explicit["linear_acceptance"] and got["survived"] == explicit["survived"]
+    elements = lat.dynamic_aperture(plane="xy", turns=20, grid=(2, 2))
+    assert got["linear_acceptance"]["ax"] < elements["linear_acceptance"]["ax"]

@@ -64,3 +64,13 @@ def test_without_periodic_solution_the_scan_warns_and_runs_as_a_transfer_line():
     with pytest.warns(zan.OpticsWarning, match="no periodic solution on momentum"):
         scan = lat.offmomentum(steps=4)
     assert scan["periodic"] is False and len(scan["dpp"]) == 5
+
+
+def test_a_fit_order_above_the_points_is_refused_and_too_few_valid_points_give_no_fit():
+    lat = zan.read(EXAMPLE)
+    with pytest.raises(ValueError, match="a fit of order 12 needs at least 13 points; the scan has 5"):
+        lat.offmomentum(fit=12, steps=4)
+    with pytest.warns(zan.OpticsWarning, match="no fit: a fit of order 4 needs at least 5 points with a solution"):
+        scan = lat.offmomentum(range=0.6, steps=4, fit=4)
+    assert len(scan["failed"]) > 0
+    assert all(fit is None for fit in scan["fits"].values())

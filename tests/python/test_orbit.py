@@ -45,3 +45,25 @@ def test_coupling_is_the_text_of_zan_coupling():
     assert result["decomposed"] and result["coupling_angle_deg"] == 0.0
     assert result["text"] == run_zan("coupling", EXAMPLE).stdout
     assert 0.0 <= result["tunes"][0] <= 0.25 and result["beta"][0] > 0
+
+
+def device_ring(monitor, horizontal, vertical):
+    """Eight FODO cells with a monitor and two correctors after every quadrupole."""
+    devices = f"{monitor}, {horizontal}, {vertical}"
+    return ("Energy = 1.5;\n"
+            "D: Drift, L = 0.6; QF: Quadrupole, L = 0.25, K = 1.4; QD: Quadrupole, L = 0.25, K = -1.3;\n"
+            "B: Bending, L = 1.0, T = 22.5;\n"
+            f"{monitor}: Monitor; {horizontal}: H-Corrector; {vertical}: V-Corrector;\n"
+            f"CELL: QF, {devices}, D, B, D, QD, {devices}, D, B, D;\nRING: 8*CELL;\n")
+
+
+def test_orbit_correction_by_kind_equals_the_ring_named_mon_ch_cv(tmp_path):
+    results = []
+    for names in (("BPM", "HC", "VC"), ("MON", "CH", "CV")):
+        path = tmp_path / f"{names[0]}.zan"
+        path.write_text(device_ring(*names))
+        results.append(zan.read(path).orbit({"quad-dx": 30, "quad-dy": 30}, seed=7, correct=True))
+    named, renamed = results
+    assert named == renamed
+    assert named["after"]["x_rms_mm"] < 1e-6 and named["after"]["y_rms_mm"] < 1e-6
+    assert named["before"]["x_rms_mm"] > 1e-3

@@ -174,3 +174,16 @@ def test_zan_track_particles_stops_on_ctrl_c(tmp_path):
         run.kill()
     assert run.returncode == 1
     assert "interrupted;" in err and out == ""
+
+
+def test_a_plane_without_motion_has_no_tune_and_off_momentum_tunes_are_the_betatron_lines():
+    lat = zan.read(EXAMPLE)
+    with pytest.warns(zan.TrackingWarning, match="no tracked vertical tune"):
+        flat = lat.track(x=1.0)
+    assert flat["qy"] is None and flat["qx"] is not None
+    # 1 % off momentum the closed orbit is far larger than the 0.01 mm oscillation; the tracked
+    # tunes are the ring tunes of the periodic solution there (1024 turns: within 1e-5).
+    off = lat.track(x=0.01, y=0.01, dpp=0.01)
+    scan = lat.offmomentum(range=0.01, steps=2)
+    assert off["qx"] == pytest.approx(scan["quantities"]["Qx"][2], abs=1e-5)
+    assert off["qy"] == pytest.approx(scan["quantities"]["Qy"][2], abs=1e-5)

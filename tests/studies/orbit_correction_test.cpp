@@ -47,7 +47,6 @@ class HmbaCorrection : public ::testing::Test {
   }
   OrbitStudy Study() {
     OrbitStudy study(model_, OrbitMode::kOrbit);
-    UseAllOrbitDevices(study.Devices());
     study.SelectStart(kStartPeriodic);
     study.SetMisalignments(Quadrupoles30um());
     return study;
@@ -143,7 +142,7 @@ TEST(OrbitStatistics, MonitorsCorrectorsAndTheWholeLattice) {
   study.SelectStart(kStartPeriodic);
   const OrbitDevices& d = study.Devices();
   ASSERT_EQ(d.bpms.size(), 6u);
-  ASSERT_EQ(d.usedBpms.size(), 3u);
+  ASSERT_EQ(d.usedBpms.size(), 6u);  // BPM's three positions have an element each
   const std::vector<double> kicks = {1e-4, -2e-4, 5e-5};
   for (size_t k = 0; k < 3; ++k) {
     model.latticeElements[static_cast<size_t>(d.correctors[d.horizontal[k]].element)].corrector.kick = kicks[k];
@@ -151,7 +150,7 @@ TEST(OrbitStatistics, MonitorsCorrectorsAndTheWholeLattice) {
   study.Devices().bpms[d.usedBpms[1]].refX = 3e-4;
   study.Run();
   const std::vector<OpticsRow>& rows = study.Orbit();
-  // At the monitors: orbit - reference of the three used monitors, divided by all six.
+  // At the monitors: orbit - reference of the six monitors.
   double sum = 0.0, squares = 0.0, largest = 0.0;
   for (const int i : d.usedBpms) {
     const double v = rows[static_cast<size_t>(d.bpms[static_cast<size_t>(i)].position)][kRowOrbitX] - d.bpms[static_cast<size_t>(i)].refX;
@@ -196,7 +195,7 @@ TEST(OrbitDevices, CorrectorsAddedAfterMonitorsOnlyWhenThereAreNone) {
   const OrbitDevices devices = CollectOrbitDevices(model, OrbitMode::kOrbit);
   EXPECT_EQ(devices.usedHorizontal.size(), 4u);
   EXPECT_EQ(devices.usedVertical.size(), 4u);
-  EXPECT_TRUE(devices.usedBpms.empty());  // named monitors are shown only
+  EXPECT_TRUE(devices.usedBpms.empty());  // M's four positions share one element
   EXPECT_EQ(AddCorrectorsAtMonitors(model, error), 0);  // it has correctors now
 }
 

@@ -41,14 +41,14 @@ std::pair<double, double> TrackedTunes(const LatticeModel& model, double dpp) {
   TuneSpectrum spectrum;
   for (int i = 1; i <= n; ++i) {
     if (setup.TrackOneTurn(p)) return {std::nan(""), std::nan("")};
-    spectrum.StoreTurn(i, p);
+    spectrum.StoreTurn(i, p, setup.TrackPoint().orbit);
   }
   spectrum.SineWindow(n);
   spectrum.Compute(n);
   spectrum.FindPeaks(n, 1e-6);
   const LineIdentification id =
       spectrum.IdentifyLines(n, 0.001, 0.05, setup.TuneX(), setup.TuneY(), setup.Periods());
-  return {id.tuneX, id.tuneY};
+  return {id.tuneX.value_or(std::nan("")), id.tuneY.value_or(std::nan(""))};
 }
 
 class ReferenceTracking : public ::testing::TestWithParam<std::string> {
@@ -81,16 +81,7 @@ TEST_P(ReferenceTracking, SmallAmplitudeTunes) {
   EXPECT_NEAR(qy, NumberAfter(json_, model, "tracked_tune_y_fft_interp"), tol);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rings, ReferenceTracking, ::testing::Values("hmba", "dba"));
-
-// Off momentum and amplitude scans only on hmba. On dba the closed orbit at the lattice start is
-// many times the 0.01 mm oscillation, so the offset line is the largest and the main-line rule
-// (the second line only above 0.1 of the first) keeps the offset, as the window does; and its
-// tune shifts (7 % above the reference's slope in x) depend on the launch phase, which the
-// scan of the window (on the x' axis) and the reference's (on the x axis) do not share.
-class ReferenceHmba : public ReferenceTracking {};
-
-TEST_P(ReferenceHmba, OffMomentumTunes) {
+TEST_P(ReferenceTracking, OffMomentumTunes) {
   const double tol = NumberAfter(json_, 0, "tracked_tune_offmomentum_abs_vs_model");
   size_t at = json_.find("\"offmomentum_tracking_tunes\"");
   int cases = 0;
@@ -99,13 +90,23 @@ TEST_P(ReferenceHmba, OffMomentumTunes) {
     if (at == std::string::npos || at > json_.find("\"adts\"")) break;
     const double dpp = NumberAfter(json_, at, "dpp");
     const size_t model = json_.find("\"model\"", at);
+    ++cases;
+    const size_t next = json_.find("\"dpp\"", model);
+    const size_t found = json_.find("\"closed_orbit_found\"", model);
+    if (found < next) continue;  // the reference has no closed orbit there: nothing to compare
     const auto [qx, qy] = TrackedTunes(model_, dpp);
     EXPECT_NEAR(qx, NumberAfter(json_, model, "tracked_tune_x_fft_interp"), tol) << dpp;
     EXPECT_NEAR(qy, NumberAfter(json_, model, "tracked_tune_y_fft_interp"), tol) << dpp;
-    ++cases;
   }
   EXPECT_EQ(cases, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rings, ReferenceTracking, ::testing::Values("hmba", "dba"));
+
+// Amplitude scans only on hmba: the tune shifts of dba (7 % above the reference's slope in x)
+// depend on the launch phase, which the scan of the window (on the x' axis) and the reference's
+// (on the x axis) do not share.
+class ReferenceHmba : public ReferenceTracking {};
 
 TEST_P(ReferenceHmba, AmplitudeDependentTuneShifts) {
   // Global apertures of 2 mm keep the scan within the small amplitudes of the reference's fit

@@ -36,7 +36,7 @@ TEST(Tracking, TrackedTunesEqualLinearTunesForEveryTurnCount) {
     Vector5 p = OffOrbit(setup, 1e-4, 0.0, 1e-4, 0.0);
     for (int i = 1; i <= n; ++i) {
       ASSERT_FALSE(setup.TrackOneTurn(p));
-      spectrum.StoreTurn(i, p);
+      spectrum.StoreTurn(i, p, setup.TrackPoint().orbit);
     }
     spectrum.SineWindow(n);
     ASSERT_TRUE(spectrum.Compute(n));
@@ -44,10 +44,11 @@ TEST(Tracking, TrackedTunesEqualLinearTunesForEveryTurnCount) {
     const LineIdentification id =
         spectrum.IdentifyLines(n, 0.001, 0.05, setup.TuneX(), setup.TuneY(), setup.Periods());
     ASSERT_TRUE(id.inRange) << n;
+    ASSERT_TRUE(id.tuneX && id.tuneY) << n;
     // The two-bin interpolation is exact for one windowed line; the leakage of the mirror line
     // at -Q leaves at most 0.004 bin here (measured 0.0025 bin at N = 16).
-    EXPECT_NEAR(id.tuneX, setup.TuneX(), 0.004 / n) << n;
-    EXPECT_NEAR(id.tuneY, setup.TuneY(), 0.004 / n) << n;
+    EXPECT_NEAR(*id.tuneX, setup.TuneX(), 0.004 / n) << n;
+    EXPECT_NEAR(*id.tuneY, setup.TuneY(), 0.004 / n) << n;
   }
 }
 

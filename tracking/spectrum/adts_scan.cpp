@@ -106,12 +106,12 @@ AdtsResult RunAdtsScan(const TrackingSetup& setup, const AdtsOptions& options,
         fx = MainLine(run.Spectrum(), kPlaneX);
         fy = MainLine(run.Spectrum(), kPlaneY);
       }
-      step.lost = !fx || !fy;
+      step.lost = !fx || !fy || !lines.found;
       if (step.lost) {
         series.dqx[k] = series.dqy[k] = kAdtsLost;
       } else {
-        step.tuneX = lines.tuneX;
-        step.tuneY = lines.tuneY;
+        step.tuneX = *lines.tuneX;
+        step.tuneY = *lines.tuneY;
         compareX = std::round(result.tuneX) + fold[0].sigma * *fx;
         compareY = std::round(result.tuneY) + fold[1].sigma * *fy;
         series.dqx[k] = (*fx - fold[0].f0) * fold[0].sigma;

@@ -100,13 +100,18 @@ std::string CombinationText(int m, int n) {
   return text;
 }
 
+std::string NoTuneMessage(int plane) {
+  static_assert(kTuneLineFloorMm == 1e-7, "the message states the floor");
+  return std::string("no tracked ") + (plane == kPlaneX ? "horizontal" : "vertical") +
+         " tune: no betatron line of at least 1e-7 mm (0.1 nm) about the closed orbit";
+}
+
 LineIdentification TuneSpectrum::IdentifyLines(int n, double tolerance, double tuneRange,
                                                double qx, double qy, int periods) {
   LineIdentification result;
   const double linear[2] = {qx, qy};
-  double tracked[2] = {qx, qy};
+  double tracked[2] = {qx, qy};  // a plane without tune keeps its linear tune for the combinations
   int mainIndex[2] = {-1, -1};
-  result.found = true;
   for (int plane = 0; plane < 2; ++plane) {
     std::vector<SpectrumPeak>& peaks = peaks_[static_cast<size_t>(plane)];
     for (SpectrumPeak& p : peaks) {
@@ -117,29 +122,27 @@ LineIdentification TuneSpectrum::IdentifyLines(int n, double tolerance, double t
       p.marker = ' ';
       p.main = false;
     }
-    if (peaks.empty()) {
-      result.found = false;
-      continue;
-    }
-    int main = 0;
-    if (peaks.size() > 1 && peaks[0].frequency < 1.0 / n &&
-        peaks[1].amplitude > 0.1 * peaks[0].amplitude) {
-      main = 1;
-    }
-    mainIndex[plane] = main;
-    peaks[static_cast<size_t>(main)].main = true;
+    // The betatron line: never the offset line at frequency 0 (a closed orbit, or the mean shift
+    // of a large amplitude), however large; peaks are in order of decreasing amplitude.
+    size_t main = 0;
+    while (main < peaks.size() && peaks[main].frequency < 1.0 / n) ++main;
+    if (main == peaks.size() || peaks[main].amplitude < kTuneLineFloorMm) continue;
+    mainIndex[plane] = static_cast<int>(main);
+    peaks[static_cast<size_t>(mainIndex[plane])].main = true;
     const double q = linear[plane];
     const double whole = std::trunc(q);
-    const double f = peaks[static_cast<size_t>(main)].frequency;
+    const double f = peaks[static_cast<size_t>(mainIndex[plane])].frequency;
     tracked[plane] = q - whole >= 0.5 ? whole + 1.0 - f : whole + f;
   }
-  result.tuneX = tracked[0];
-  result.tuneY = tracked[1];
-  if (!result.found) return result;
-  result.inRange = std::abs(qx - tracked[0]) <= tuneRange && std::abs(qy - tracked[1]) <= tuneRange;
+  if (mainIndex[0] >= 0) result.tuneX = tracked[0];
+  if (mainIndex[1] >= 0) result.tuneY = tracked[1];
+  result.found = result.tuneX && result.tuneY;
+  result.inRange = (result.tuneX || result.tuneY) && std::abs(qx - tracked[0]) <= tuneRange &&
+                   std::abs(qy - tracked[1]) <= tuneRange;
   if (!result.inRange) return result;
 
   for (int plane = 0; plane < 2; ++plane) {
+    if (mainIndex[plane] < 0) continue;
     std::vector<SpectrumPeak>& peaks = peaks_[static_cast<size_t>(plane)];
     const bool horizontal = plane == kPlaneX;
     MatchCombinations(peaks, tolerance, tracked[0], tracked[1]);

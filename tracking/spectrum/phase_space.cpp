@@ -16,7 +16,7 @@ TurnsRun PhaseSpaceRun::Track(const TrackingSetup& setup, int n, const std::atom
       break;
     }
     const bool lost = setup.TrackOneTurn(particle_);
-    spectrum_.StoreTurn(i, particle_);
+    spectrum_.StoreTurn(i, particle_, setup.TrackPoint().orbit);
     if (lost) {
       run.lost = true;
       break;

@@ -12,10 +12,10 @@ bool ValidSpectrumTurns(int n) {
   return n >= kMinSpectrumTurns && n <= kMaxSpectrumTurns && (n & (n - 1)) == 0;
 }
 
-void TuneSpectrum::StoreTurn(int i, const Vector5& particle) {
+void TuneSpectrum::StoreTurn(int i, const Vector5& particle, const Vector5& orbit) {
   if (i < 1 || i > kMaxSpectrumTurns) return;
-  turns_[0][static_cast<size_t>(i - 1)] = particle[0];
-  turns_[1][static_cast<size_t>(i - 1)] = particle[2];
+  turns_[0][static_cast<size_t>(i - 1)] = particle[0] - orbit[0];
+  turns_[1][static_cast<size_t>(i - 1)] = particle[2] - orbit[2];
 }
 
 void TuneSpectrum::SineWindow(int n) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <complex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,20 @@ struct SpectrumPeak {
   bool main = false;
 };
 
+// The smallest betatron line that gives a tune [mm]: motion below 0.1 nm about the closed
+// orbit is rounding noise (or no motion at all), and its spectrum has no tune to tell.
+inline constexpr double kTuneLineFloorMm = 1e-7;
+
+// Tracked ring tunes (integer part from the linear tunes); none for a plane without a betatron
+// line, i.e. whose lines are all the zero-frequency (offset) line or below kTuneLineFloorMm.
 struct LineIdentification {
-  double tuneX = 0.0, tuneY = 0.0;  // tracked ring tunes (integer part from the linear tunes)
-  bool inRange = false;             // both within the tune range of the linear tunes
-  bool found = false;               // both planes have a main line
+  std::optional<double> tuneX, tuneY;
+  bool inRange = false;  // every tracked tune within the tune range of its linear tune
+  bool found = false;    // both planes have a main line
 };
+
+// Why a plane has no tracked tune, for the messages of the windows and commands.
+std::string NoTuneMessage(int plane);
 
 // Display style of a resonance line: 0 when m + n < 2; else bit 0 set for odd n, bit 1 set when
 // the harmonic h is not a multiple of the periodicity and m + n >= 3.
@@ -48,8 +58,9 @@ bool ValidSpectrumTurns(int n);
 
 class TuneSpectrum {
  public:
-  // Stores x and y of turn i (1-based, at most 2048); other i are ignored.
-  void StoreTurn(int i, const Vector5& particle);
+  // Stores x and y of turn i (1-based, at most 2048) about the closed orbit `orbit`, so that the
+  // spectrum is that of the betatron motion; other i are ignored.
+  void StoreTurn(int i, const Vector5& particle, const Vector5& orbit);
   // Multiplies turns 1..N by sin(pi (i - 0.5)/N).
   void SineWindow(int n);
   // Amplitude spectra of x and y for bins 0..N/2 from one complex FFT of x + i y. Returns
@@ -58,7 +69,9 @@ class TuneSpectrum {
   // Local maxima in order of decreasing amplitude (at most 20), the leading ones not below
   // relativeFilter times the largest kept, with interpolated frequency and amplitude.
   void FindPeaks(int n, double relativeFilter);
-  // Main lines, tracked tunes, labels and markers; qx, qy the ring tunes compared with.
+  // Main lines, tracked tunes, labels and markers; qx, qy the ring tunes compared with. The main
+  // line of a plane is its largest line away from frequency 0 (at least one bin from it) and
+  // not below kTuneLineFloorMm; a plane without one has no tune and its lines stay unnamed.
   LineIdentification IdentifyLines(int n, double tolerance, double tuneRange, double qx, double qy,
                                    int periods);
 

@@ -297,6 +297,7 @@ void TOrbit::Open(OrbitMode mode) {
   mode_ = mode;
   LatticeModel& model = workspace_.lattice;
   study_ = std::make_unique<OrbitStudy>(model, mode);
+  if (!study_->DeviceError().empty()) workspace_.log.Log(kLogWarning, study_->DeviceError());
   bank_ = std::make_unique<KnobBank>(model, workspace_.log, *this, &workspace_.diag);
   bank_->SetOrbitDrives(true);
   delete knobs_;

@@ -147,6 +147,10 @@ void Tmomentum::BuildControls() {
   connect(stopButton_, &QPushButton::clicked, this, [this] { stop_ = true; });
   connect(fit_, &QPushButton::clicked, this, [this] {
     if (!ReadOrder()) return;
+    if (const std::string problem = MomentumFitProblem(scan_, settings_.order); !problem.empty()) {
+      boxes_.Error(this, QString::fromStdString("No fit: " + problem));
+      return;
+    }
     ComputePenalties(targets_, scan_, settings_.order);
     ShowPenalties();
     Redraw();
@@ -226,6 +230,11 @@ void Tmomentum::StartScan() {
   settings_.steps = static_cast<int>(std::clamp(std::round(*steps), 0.0, double{kMaxMomentumSteps}));
   range_->SetValue(settings_.rangePercent);
   steps_->SetValue(settings_.steps);
+  if (const std::string problem = MomentumFitOrderProblem(settings_.order, MomentumPointCount(settings_.steps));
+      !problem.empty()) {
+    boxes_.Error(this, QString::fromStdString("Order too high: " + problem));
+    return;
+  }
   MomentumScanOptions options;
   options.rangePercent = settings_.rangePercent;
   options.steps = settings_.steps;
@@ -263,6 +272,9 @@ void Tmomentum::ScanDone() {
   fit_->setEnabled(true);
   periodic_->setChecked(scan_.reference.periodic);
   curves_ = AnalyticTuneCurves(scan_.reference, chromaticities_, scan_.options.rangePercent);
+  if (const std::string problem = MomentumFitProblem(scan_, settings_.order); !problem.empty()) {
+    workspace_.log.Log(kLogWarning, "off-momentum scan without fit: " + problem);
+  }
   SetTargetOrigins(targets_, scan_);
   ComputePenalties(targets_, scan_, settings_.order);
   ShowPenalties();

@@ -318,7 +318,10 @@ void Ttrackp::RunFinished(TurnsRun r, int previousTotal) {
   butmore_->setEnabled(true);
   analysed_ = run_.Analyse(Turns(), fft_, setup_->TuneX(), setup_->TuneY(), setup_->Periods(), lines_);
   ShowResults();
-  if (tuneDiagram_.addPoint && lines_.found) tuneDiagram_.addPoint(-1, lines_.tuneX, lines_.tuneY);
+  for (const int plane : {kPlaneX, kPlaneY}) {
+    if (!(plane == kPlaneX ? lines_.tuneX : lines_.tuneY)) workspace_.log.Log(kLogWarning, NoTuneMessage(plane));
+  }
+  if (tuneDiagram_.addPoint && lines_.found) tuneDiagram_.addPoint(-1, *lines_.tuneX, *lines_.tuneY);
 }
 
 void Ttrackp::ShowResults() {

@@ -193,5 +193,25 @@ TEST_F(MomentumScanTest, SetStopFlagLeavesEveryPointInvalid) {
   EXPECT_TRUE(FitMomentumQuantity(scan, kMomQx, 2).empty());
 }
 
+// A fit needs order + 1 valid points: with three of five points valid a parabola goes through
+// them, a cubic is not fitted (no coefficients of 1e19 from an underdetermined system) and the
+// reason is given; an order above the points of the scan is refused beforehand.
+TEST(MomentumFit, NeedsOrderPlusOneValidPoints) {
+  MomentumScan scan;
+  scan.dppPercent = {-2.0, -1.0, 0.0, 1.0, 2.0};
+  scan.valid = {1, 0, 1, 0, 1};
+  scan.values.resize(5);
+  for (size_t i = 0; i < 5; ++i) scan.values[i][kMomQx] = 1.0 + 0.5 * scan.dppPercent[i] * scan.dppPercent[i];
+  EXPECT_EQ(ValidMomentumPoints(scan), 3);
+  EXPECT_EQ(MomentumFitProblem(scan, 2), "");
+  const std::vector<double> parabola = FitMomentumQuantity(scan, kMomQx, 2);
+  ASSERT_EQ(parabola.size(), 3u);
+  EXPECT_NEAR(parabola[2], 0.5, 1e-12);
+  EXPECT_TRUE(FitMomentumQuantity(scan, kMomQx, 3).empty());
+  EXPECT_EQ(MomentumFitProblem(scan, 3), "a fit of order 3 needs at least 4 points with a solution; 3 of the 5 points have one");
+  EXPECT_EQ(MomentumFitOrderProblem(4, 5), "");
+  EXPECT_EQ(MomentumFitOrderProblem(12, 5), "a fit of order 12 needs at least 13 points; the scan has 5 (order at most 4)");
+}
+
 }  // namespace
 }  // namespace zan

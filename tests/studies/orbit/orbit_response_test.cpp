@@ -16,8 +16,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A ring of four FODO cells with per-position monitors and correctors (MON, CH, CV) and one
-// ordinary monitor that is only shown.
+// A ring of four FODO cells with per-position monitors and correctors (MON, CH, CV) and a
+// monitor BPM whose one element sits at four positions (the study gives each its own).
 constexpr const char* kRing =
     "BetaX = 5; BetaY = 3; AlphaX = 0.4; AlphaY = -0.2;"
     "D: Drift, L = 0.5; QF: Quadrupole, L = 0.2, K = 1.3; QD: Quadrupole, L = 0.2, K = -1.2;"
@@ -82,7 +82,7 @@ TEST_P(OrbitResponseStart, SingleCorrectorOrbitIsTheTextbookResponse) {
   ASSERT_TRUE(study.SelectStart(c.start));
   const OrbitDevices& d = study.Devices();
   ASSERT_EQ(d.bpms.size(), 12u);
-  ASSERT_EQ(d.usedBpms.size(), 8u);
+  ASSERT_EQ(d.usedBpms.size(), 12u);
   ASSERT_EQ(d.correctors.size(), 8u);
   constexpr double kKick = 1e-4;
   for (const OrbitCorrector& corrector : d.correctors) {
@@ -116,7 +116,7 @@ TEST_P(OrbitResponseStart, ResponseMatrixEqualsFiniteDifferences) {
   for (int plane = 0; plane < 2; ++plane) {
     const OrbitResponsePlane& p = r.planes[static_cast<size_t>(plane)];
     const OrbitDevices& d = study.Devices();
-    ASSERT_EQ(p.rows, 8);
+    ASSERT_EQ(p.rows, 12);
     ASSERT_EQ(p.cols, 4);
     double largest = 0.0;
     for (const double v : p.matrix) largest = std::max(largest, std::abs(v));

@@ -15,7 +15,7 @@ void Fill(TuneSpectrum& s, int n, double ax, double fx, double ay, double fy, do
   for (int i = 1; i <= n; ++i) {
     const double x = ax * std::cos(2.0 * std::numbers::pi * fx * i + 0.3) + offset;
     const double y = ay * std::cos(2.0 * std::numbers::pi * fy * i + 1.1);
-    s.StoreTurn(i, Vector5{{x, 0.0, y, 0.0, 0.0}});
+    s.StoreTurn(i, Vector5{{x, 0.0, y, 0.0, 0.0}}, Vector5{});
   }
 }
 
@@ -96,7 +96,7 @@ TEST(TuneSpectrum, PeaksInDecreasingOrderAndFiltered) {
   for (int i = 1; i <= n; ++i) {
     const double t = 2.0 * std::numbers::pi * i;
     const double x = 1e-3 * std::cos(0.21 * t) + 1e-5 * std::cos(0.42 * t) + 1e-4 * std::cos(0.05 * t);
-    s.StoreTurn(i, Vector5{{x, 0.0, 1e-3 * std::cos(0.33 * t), 0.0, 0.0}});
+    s.StoreTurn(i, Vector5{{x, 0.0, 1e-3 * std::cos(0.33 * t), 0.0, 0.0}}, Vector5{});
   }
   s.SineWindow(n);
   ASSERT_TRUE(s.Compute(n));
@@ -119,15 +119,16 @@ TEST(LineIdentification, MainLinesHarmonicsAndRangeTest) {
     const double t = 2.0 * std::numbers::pi * i;
     const double x = 1e-3 * std::cos(0.2103 * t) + 2e-5 * std::cos(2 * 0.2103 * t);
     const double y = 1e-3 * std::cos(0.3396 * t) + 3e-5 * std::cos((0.2103 + 0.3396) * t);
-    s.StoreTurn(i, Vector5{{x, 0.0, y, 0.0, 0.0}});
+    s.StoreTurn(i, Vector5{{x, 0.0, y, 0.0, 0.0}}, Vector5{});
   }
   s.SineWindow(n);
   ASSERT_TRUE(s.Compute(n));
   s.FindPeaks(n, 1e-6);
   const LineIdentification id = s.IdentifyLines(n, 0.001, 0.05, qx, qy, 1);
   ASSERT_TRUE(id.inRange);
-  EXPECT_NEAR(id.tuneX, 6.2103, 1e-5);
-  EXPECT_NEAR(id.tuneY, 3.3396, 1e-5);
+  ASSERT_TRUE(id.tuneX && id.tuneY);
+  EXPECT_NEAR(*id.tuneX, 6.2103, 1e-5);
+  EXPECT_NEAR(*id.tuneY, 3.3396, 1e-5);
   const std::vector<SpectrumPeak>& px = s.Peaks(kPlaneX);
   EXPECT_EQ(px[0].label, " Qx");
   EXPECT_EQ(px[0].marker, 'X');

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "plot/qt/figure.h"
 #include "tests/ui/numeric_field_sweep.h"
 #include "tests/core/temp_dir.h"
+#include "tests/studies/orbit/device_ring.h"
 #include "tests/ui/fake_message_boxes.h"
 #include "ui/main/coupling_test.h"
 #include "ui/optics/knob_drag.h"
@@ -236,6 +238,35 @@ TEST_F(OrbitWindowTest, CouplingTestWritesTheDiagnosticsFile) {
 
 // Extreme values in every numeric field: each shows its whole value or fewer digits, never a cut text.
 TEST_F(OrbitWindowTest, NumericFieldsShowWholeValues) { EXPECT_GT(test::SweepNumericFields(window), 0); }
+
+// Monitors and correctors named BPM, HC and VC (one element at every position) are corrected as
+// the same ring named MON, CH and CV: the same numbers shown, and a zeroed orbit.
+TEST(OrbitWindowByKind, CorrectsAsTheRingNamedMonChCv) {
+  std::array<QStringList, 2> shown;
+  const std::array<std::string, 2> rings = {test::DeviceRing("BPM", "HC", "VC"), test::DeviceRing("MON", "CH", "CV")};
+  for (size_t r = 0; r < rings.size(); ++r) {
+    testing::TempDir tmp;
+    Workspace workspace;
+    StartWorkspace(workspace, tmp.path());
+    ReadAndExpandLattice("ring.zan", rings[r], workspace.lattice, workspace.log);
+    test::FakeMessageBoxes boxes;
+    FixedAnswer confirm{Answer::kNo};
+    TOrbit window{workspace, boxes, confirm};
+    window.Open(OrbitMode::kOrbit);
+    window.findChild<QLineEdit*>("EdEldx")->setText("30");
+    window.findChild<QLineEdit*>("EdEldy")->setText("30");
+    window.findChild<QLineEdit*>("EdSeed")->setText("7");
+    QTest::mouseClick(window.findChild<QPushButton*>("butmis"), Qt::LeftButton);
+    const QString before = window.findChild<QLabel*>("labxrms")->text();
+    QTest::mouseClick(window.findChild<QPushButton*>("butcor"), Qt::LeftButton);
+    shown[r] = {before, window.findChild<QLabel*>("labxrms")->text(), window.findChild<QLabel*>("labyrms")->text(),
+                window.findChild<QLabel*>("laborbstat")->text()};
+    window.close();
+  }
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_GT(shown[0][0].toDouble(), 0.0);
+  EXPECT_EQ(shown[0][3], "zeroed!");
+}
 
 }  // namespace
 }  // namespace zan

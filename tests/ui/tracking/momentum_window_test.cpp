@@ -444,6 +444,36 @@ TEST(MomentumWindow, WithoutAPeriodicSolutionTheTuneDiagramCloses) {
   EXPECT_EQ(confirm.asked, 0) << "no strength changed";
 }
 
+// An order the points can never carry is refused before the scan; an order more points failed
+// for than the fit can spare is said when "Fit" is pressed, and no fit is drawn.
+TEST(MomentumWindow, FitOrdersAboveThePointsAreRefused) {
+  Workspace workspace;
+  ASSERT_TRUE(test::ReadAndExpand(kExample, workspace.lattice));
+  test::FakeMessageBoxes boxes;
+  FixedAnswer confirm(Answer::kYes);
+  Tmomentum window(workspace, boxes, confirm);
+  window.show();
+  window.findChild<QLineEdit*>("EdSteps")->setText("4");
+  window.findChild<QLineEdit*>("Ednford")->setText("12");
+  window.StartScan();
+  EXPECT_FALSE(window.Busy());
+  EXPECT_TRUE(window.Scan().values.empty());
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().text,
+            QStringLiteral("Order too high: a fit of order 12 needs at least 13 points; the scan has 5 (order at most 4)"));
+
+  window.findChild<QLineEdit*>("Ednford")->setText("4");
+  window.findChild<QLineEdit*>("EdRange")->setText("60");
+  window.StartScan();
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 20000);
+  ASSERT_EQ(window.Scan().values.size(), 5u);
+  ASSERT_LT(ValidMomentumPoints(window.Scan()), 5);
+  window.findChild<QPushButton*>("butfit")->click();
+  EXPECT_TRUE(boxes.shown.back().text.startsWith(
+      QStringLiteral("No fit: a fit of order 4 needs at least 5 points with a solution; ")))
+      << boxes.shown.back().text.toStdString();
+}
+
 TEST(MomentumWindow, ALatticeWithoutPositionsScansWithoutHarm) {
   testing::TempDir dir;
   Workspace workspace;

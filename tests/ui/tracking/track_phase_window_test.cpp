@@ -97,6 +97,23 @@ TEST_F(TrackPhaseWindowTest, RunShowsParticleSpectraAndLabelledLines) {
   QTRY_COMPARE(Find<QLabel>("counter")->text(), QString("2048"));
 }
 
+// A particle with horizontal motion only: the vertical spectrum is rounding noise about the
+// closed orbit, which gives no tune; the log says so and the tune diagram gets no point.
+TEST_F(TrackPhaseWindowTest, APlaneWithoutMotionGivesNoTunePoint) {
+  Enter("edixini", "1");
+  Enter("ediyini", "0");
+  QTest::mouseClick(Find<QPushButton>("butrun"), Qt::LeftButton);
+  WaitIdle();
+  EXPECT_TRUE(points.empty());
+  EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
+                          [](const std::string& l) { return l.find("no tracked vertical tune") != std::string::npos; }));
+  QStringList labels;
+  QTableWidget* grid = Find<QTableWidget>("resgrid");
+  for (int r = 0; r < grid->rowCount(); ++r) labels << grid->item(r, 1)->text();
+  EXPECT_TRUE(labels.contains(" Qx")) << labels.join("|").toStdString();
+  EXPECT_FALSE(labels.contains(" Qy"));
+}
+
 TEST_F(TrackPhaseWindowTest, LostParticleLeavesThePreviousTotalInRed) {
   Enter("edixini", "80");
   QTest::mouseClick(Find<QPushButton>("butrun"), Qt::LeftButton);
