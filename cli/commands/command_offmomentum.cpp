@@ -17,19 +17,13 @@
 #include "cli/jobs/optics_job.h"
 #include "cli/support/output_directory.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/momentum/momentum_text.h"
 
 namespace zan::cli {
 namespace {
 
 constexpr int kTuneMode = 1;  // the plot mode "QX,QY" of the text file
-
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
 
 // A whole number option within [low, high]; false with a message on a bad value.
 bool IntOption(const ParsedArgs& args, const std::string& name, int low, int high, int& value,
@@ -48,18 +42,10 @@ bool IntOption(const ParsedArgs& args, const std::string& name, int low, int hig
 }
 
 // The JSON names: the window's 18 names, and the ring tunes also as "Qx" and "Qy".
-void PrintNamed(std::ostream& os, const std::string& key, int q, const std::string& array,
-                bool& first) {
-  os << (first ? "" : ", ") << "\"" << key << "\": " << array;
-  first = false;
-  if (q == kMomQx) os << ", \"Qx\": " << array;
-  if (q == kMomQy) os << ", \"Qy\": " << array;
-}
-
-std::string JsonArray(const std::vector<double>& values) {
-  std::string s = "[";
-  for (size_t i = 0; i < values.size(); ++i) s += (i > 0 ? ", " : "") + JsonNumber(values[i]);
-  return s + "]";
+void AddNamed(Json& object, int q, const std::vector<double>& values) {
+  object[std::string(kMomentumQuantities[static_cast<size_t>(q)].name)] = values;
+  if (q == kMomQx) object["Qx"] = values;
+  if (q == kMomQy) object["Qy"] = values;
 }
 
 void PrintJson(const MomentumScan& scan, int order, std::ostream& os) {
@@ -68,20 +54,18 @@ void PrintJson(const MomentumScan& scan, int order, std::ostream& os) {
     dpp.push_back(scan.dppPercent[i] / 100.0);
     if (!scan.valid[i]) failed.push_back(scan.dppPercent[i] / 100.0);
   }
-  os << "{\"dpp\": " << JsonArray(dpp) << ", \"periodic\": " << (scan.reference.periodic ? "true" : "false")
-     << ", \"quantities\": {";
-  bool first = true;
+  Json quantities = Json::object();
+  Json fits = Json::object();
   for (int q = 0; q < kMomentumQuantityCount; ++q) {
-    PrintNamed(os, std::string(kMomentumQuantities[static_cast<size_t>(q)].name), q,
-               JsonArray(SiValues(scan, q)), first);
+    AddNamed(quantities, q, SiValues(scan, q));
+    AddNamed(fits, q, FitToSi(FitMomentumQuantity(scan, q, order), q));
   }
-  os << "}, \"fits\": {";
-  first = true;
-  for (int q = 0; q < kMomentumQuantityCount; ++q) {
-    PrintNamed(os, std::string(kMomentumQuantities[static_cast<size_t>(q)].name), q,
-               JsonArray(FitToSi(FitMomentumQuantity(scan, q, order), q)), first);
-  }
-  os << "}, \"failed\": " << JsonArray(failed) << "}\n";
+  const Json json = {{"dpp", dpp},
+                     {"periodic", scan.reference.periodic},
+                     {"quantities", std::move(quantities)},
+                     {"fits", std::move(fits)},
+                     {"failed", failed}};
+  os << JsonLine(json) << "\n";
 }
 
 std::string Cell(double x, int decimals) {
