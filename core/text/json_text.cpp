@@ -1,5 +1,6 @@
 #include "core/text/json_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -83,6 +84,12 @@ std::string JsonNumberText(double x) {
 }
 
 std::string JsonStringText(std::string_view text) {
+  // Names are nearly always printable ASCII without quotes or backslashes, which stand as they
+  // are; anything else is escaped by the library.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain) return "\"" + std::string(text) + "\"";
   return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
