@@ -4,9 +4,10 @@
 #   scripts/install-deps.sh test    - additionally what ./test.sh needs
 set -euo pipefail
 
-# python3-dev + pybind11-dev: the Python module zan; python3-numpy: its optics tables.
+# python3-dev + pybind11-dev: the Python module zan; python3-numpy: its optics tables;
+# nlohmann-json3-dev: every JSON text ZAN writes or reads (RFC 8259 strings, a real parser).
 build_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
-                python3-dev pybind11-dev python3-numpy)
+                python3-dev pybind11-dev python3-numpy nlohmann-json3-dev)
 # clang + compiler-rt: libFuzzer targets and the sanitizer build; ccache: fast rebuilds; libwmf-bin: an independent reader of our WMF files
 # (fonts-urw-base35: the fonts it needs to convert any text, only recommended by Debian);
 # gnuplot-nox: runs the generated gnuplot scripts; python3: reads the CSV and JSON tables as

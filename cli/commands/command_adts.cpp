@@ -1,16 +1,15 @@
 // zan adts LATTICE: the tune shift with amplitude from tracked particles of growing invariant
 // in three excitation patterns; writes NAME_adts.txt.
 #include <ostream>
-#include <sstream>
 #include <system_error>
 
 #include "cli/commands/commands.h"
 #include "cli/support/interruptible_work.h"
-#include "cli/support/json_text.h"
 #include "cli/jobs/tracking_job.h"
 #include "cli/support/output_directory.h"
 #include "cli/support/result_files.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/output/optics_output.h"
 #include "tracking/spectrum/adts_scan.h"
 
@@ -19,23 +18,21 @@ namespace {
 
 constexpr const char* kJsonNames[3] = {"Qxx", "Qxy", "Qyy"};
 
-std::string JsonValue(double dq) { return dq == kAdtsLost ? "null" : JsonNumber(dq); }
+// A tune shift, null for a lost particle.
+Json ShiftJson(double dq) { return dq == kAdtsLost ? Json(nullptr) : Json(dq); }
 
 std::string AdtsJson(const AdtsResult& result) {
-  std::ostringstream os;
-  os << "{\"series\": [";
+  Json series = Json::array();
   for (size_t s = 0; s < result.series.size(); ++s) {
-    const AdtsSeries& series = result.series[s];
-    os << (s == 0 ? "" : ", ") << "{\"name\": \"" << kJsonNames[s] << "\", \"points\": [";
-    for (size_t k = 1; k < series.twoJx.size(); ++k) {
-      os << (k == 1 ? "" : ", ") << "{\"two_jx\": " << JsonNumber(series.twoJx[k])
-         << ", \"two_jy\": " << JsonNumber(series.twoJy[k]) << ", \"dqx\": " << JsonValue(series.dqx[k])
-         << ", \"dqy\": " << JsonValue(series.dqy[k]) << "}";
+    const AdtsSeries& one = result.series[s];
+    Json points = Json::array();
+    for (size_t k = 1; k < one.twoJx.size(); ++k) {
+      points.push_back({{"two_jx", one.twoJx[k]}, {"two_jy", one.twoJy[k]}, {"dqx", ShiftJson(one.dqx[k])},
+                        {"dqy", ShiftJson(one.dqy[k])}});
     }
-    os << "]}";
+    series.push_back({{"name", kJsonNames[s]}, {"points", std::move(points)}});
   }
-  os << "]}\n";
-  return os.str();
+  return JsonLine({{"series", std::move(series)}}) + "\n";
 }
 
 int RunAdts(const ParsedArgs& args, Streams io) {

@@ -19,6 +19,7 @@
 #include "core/files/lattice_writer.h"
 #include "core/model/confirm.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 
 namespace zan::cli {
 namespace {
@@ -37,13 +38,6 @@ std::optional<double> Number(const std::string& text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(x)) return std::nullopt;
   return x;
-}
-
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
 }
 
 // Repeated corrections of the file text stop when it gives the target this closely.
@@ -117,13 +111,11 @@ int RunChroma(const ParsedArgs& args, Streams io) {
   }
 
   if (args.Has("--json")) {
-    io.out << "{\"families\": {";
-    for (int i = 0; i < 2; ++i) {
-      io.out << (i ? ", " : "") << "\"" << result->names[i] << "\": " << JsonNumber(result->strength[i]);
-    }
-    io.out << "}, \"chromaticity\": [" << JsonNumber(result->chromaticity.x) << ", "
-           << JsonNumber(result->chromaticity.y)
-           << "]}\n";
+    Json families = Json::object();
+    for (int i = 0; i < 2; ++i) families[result->names[i]] = result->strength[i];
+    io.out << JsonLine({{"families", std::move(families)},
+                        {"chromaticity", {result->chromaticity.x, result->chromaticity.y}}})
+           << "\n";
   } else {
     std::ostringstream line;
     line.imbue(std::locale::classic());

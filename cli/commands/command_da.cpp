@@ -10,12 +10,12 @@
 
 #include "cli/commands/commands.h"
 #include "cli/support/interruptible_work.h"
-#include "cli/support/json_text.h"
 #include "cli/support/output_directory.h"
 #include "cli/support/picture_file.h"
 #include "cli/support/result_files.h"
 #include "cli/jobs/tracking_job.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/output/optics_output.h"
 #include "plot/da_plot.h"
 
@@ -126,12 +126,6 @@ std::optional<DaJob> ParseJob(const ParsedArgs& args, std::string& error) {
   return job;
 }
 
-std::string Cells(const std::vector<double>& values) {
-  std::string s = "[";
-  for (size_t i = 0; i < values.size(); ++i) s += (i > 0 ? ", " : "") + JsonNumber(values[i]);
-  return s + "]";
-}
-
 std::vector<double> Centres(const DaGrid& grid, bool horizontal) {
   std::vector<double> c;
   const int n = horizontal ? grid.h.cells : grid.v.cells;
@@ -149,18 +143,18 @@ const char* Unit(DaPlane plane, bool horizontal) {
 
 void PrintJson(const DaStudy& study, const DaGrid& grid, bool valid, std::ostream& os) {
   const DaPlane plane = grid.plane;
-  std::ostringstream s;
-  s << "{\"plane\": " << JsonString(NameOf(plane).option) << ", \"turns\": " << study.Settings().turns
-    << ", \"h\": " << Cells(Centres(grid, true)) << ", \"v\": " << Cells(Centres(grid, false))
-    << ", \"h_unit\": " << JsonString(Unit(plane, true)) << ", \"v_unit\": " << JsonString(Unit(plane, false))
-    << ", \"survived\": [";
-  const std::vector<std::string> rows = SurvivalRows(grid);
-  for (size_t i = 0; i < rows.size(); ++i) s << (i > 0 ? ", " : "") << JsonString(rows[i]);
-  s << "], \"surviving_fraction\": " << JsonNumber(SurvivingFraction(grid))
-    << ", \"area\": " << JsonNumber(SurvivingArea(grid)) << ", \"valid\": " << (valid ? "true" : "false")
-    << ", \"linear_acceptance\": {\"ax\": " << JsonNumber(study.Setup().Acceptance().ax)
-    << ", \"ay\": " << JsonNumber(study.Setup().Acceptance().ay) << "}}\n";
-  os << s.str();
+  const Json json = {{"plane", NameOf(plane).option},
+                     {"turns", study.Settings().turns},
+                     {"h", Centres(grid, true)},
+                     {"v", Centres(grid, false)},
+                     {"h_unit", Unit(plane, true)},
+                     {"v_unit", Unit(plane, false)},
+                     {"survived", SurvivalRows(grid)},
+                     {"surviving_fraction", SurvivingFraction(grid)},
+                     {"area", SurvivingArea(grid)},
+                     {"valid", valid},
+                     {"linear_acceptance", {{"ax", study.Setup().Acceptance().ax}, {"ay", study.Setup().Acceptance().ay}}}};
+  os << JsonLine(json) << "\n";
 }
 
 void PrintRows(const DaGrid& grid, std::ostream& os) {
@@ -203,7 +197,11 @@ bool WriteFiles(const DaStudy& study, const DaGrid& grid, bool valid, const std:
   };
   ResultFiles files("da", io.err);
   for (const PictureFormat format : {PictureFormat::kWmf, PictureFormat::kSvg}) {
-    if (PictureFormatRefusal(format)) continue;  // SVG needs the Qt back end
+    // Without the picture module the metafile and the tables are still written.
+    if (const std::optional<std::string> refusal = PictureFormatRefusal(format)) {
+      io.err << "zan da: " << *refusal << "\n";
+      continue;
+    }
     files.Add(stem + (format == PictureFormat::kWmf ? ".wmf" : ".svg"),
               [format, draw](const std::string& path, std::string& error) {
                 return WritePicture(path, format, kPictureWidth, kPictureHeight, draw, error);

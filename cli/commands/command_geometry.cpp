@@ -1,6 +1,5 @@
 // zan geometry LATTICE: the floor plan of the lattice from a start point and direction, as the
 // geometry window computes it: the three tables and the picture (metafile and SVG).
-#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "cli/support/picture_file.h"
 #include "cli/support/output_directory.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/output/optics_output.h"
 #include "plot/geometry_plot.h"
 #include "studies/geometry/geometry_floor.h"
@@ -25,37 +25,21 @@ namespace {
 constexpr int kPictureWidth = 800;
 constexpr int kPictureHeight = 600;
 
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
-
-std::string JsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 void PrintJson(const FloorPlan& plan, std::ostream& os) {
   constexpr double kDegrees = 180.0 / std::numbers::pi;
-  os << "{\"elements\": [";
-  bool first = true;
+  Json elements = Json::array();
   for (const GeometryElement& g : plan.elements) {
-    os << (first ? "" : ", ") << "{\"name\": " << JsonString(g.name)
-       << ", \"x0_mm\": " << JsonNumber(1000.0 * g.entry.x) << ", \"y0_mm\": " << JsonNumber(1000.0 * g.entry.y)
-       << ", \"s0_mm\": " << JsonNumber(1000.0 * g.entry.s) << ", \"w0_deg\": " << JsonNumber(g.entry.angle * kDegrees)
-       << ", \"x1_mm\": " << JsonNumber(1000.0 * g.exit.x) << ", \"y1_mm\": " << JsonNumber(1000.0 * g.exit.y)
-       << ", \"s1_mm\": " << JsonNumber(1000.0 * g.exit.s) << ", \"w1_deg\": " << JsonNumber(g.exit.angle * kDegrees)
-       << "}";
-    first = false;
+    elements.push_back({{"name", g.name},
+                        {"x0_mm", 1000.0 * g.entry.x},
+                        {"y0_mm", 1000.0 * g.entry.y},
+                        {"s0_mm", 1000.0 * g.entry.s},
+                        {"w0_deg", g.entry.angle * kDegrees},
+                        {"x1_mm", 1000.0 * g.exit.x},
+                        {"y1_mm", 1000.0 * g.exit.y},
+                        {"s1_mm", 1000.0 * g.exit.s},
+                        {"w1_deg", g.exit.angle * kDegrees}});
   }
-  os << "]}\n";
+  os << JsonLine({{"elements", std::move(elements)}}) << "\n";
 }
 
 // A start value in the option's unit, 0 when absent; nothing (with a message) when invalid.
@@ -94,7 +78,11 @@ int RunGeometry(const ParsedArgs& args, Streams io) {
   };
   std::vector<std::string> written = tables;
   for (const PictureFormat format : {PictureFormat::kWmf, PictureFormat::kSvg}) {
-    if (PictureFormatRefusal(format)) continue;  // SVG needs the Qt back end
+    // Without the picture module the metafile and the tables are still written.
+    if (const std::optional<std::string> refusal = PictureFormatRefusal(format)) {
+      io.err << "zan geometry: " << *refusal << "\n";
+      continue;
+    }
     const std::string path = base + (format == PictureFormat::kWmf ? "_geometry.wmf" : "_geometry.svg");
     std::string error;
     if (WritePicture(path, format, kPictureWidth, kPictureHeight, draw, error)) {

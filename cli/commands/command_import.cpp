@@ -5,22 +5,20 @@
 #include <ostream>
 
 #include "cli/commands/commands.h"
-#include "cli/support/json_text.h"
 #include "core/files/document.h"
 #include "core/files/import/import_files.h"
 #include "core/files/lattice_writer.h"
+#include "core/text/json_text.h"
 
 namespace zan::cli {
 namespace {
 
-std::string JsonMessages(const std::vector<import::ImportMessage>& messages) {
-  std::string out = "[";
+Json JsonMessages(const std::vector<import::ImportMessage>& messages) {
+  Json list = Json::array();
   for (const import::ImportMessage& m : messages) {
-    if (out.size() > 1) out += ",";
-    out += "{\"file\":" + JsonString(m.place.file) + ",\"line\":" + std::to_string(m.place.line) +
-           ",\"error\":" + (m.error ? "true" : "false") + ",\"text\":" + JsonString(m.text) + "}";
+    list.push_back({{"file", m.place.file}, {"line", m.place.line}, {"error", m.error}, {"text", m.text}});
   }
-  return out + "]";
+  return list;
 }
 
 int RunImport(const ParsedArgs& args, Streams io) {
@@ -61,10 +59,14 @@ int RunImport(const ParsedArgs& args, Streams io) {
     io.err << "zan import: " << file << " not imported, nothing written\n";
   }
   if (json) {
-    io.out << "{\"ok\":" << (written ? "true" : "false") << ",\"file\":" << JsonString(file)
-           << ",\"output\":" << (written ? JsonString(*out) : "null")
-           << ",\"elements\":" << model.definedElements.size() << ",\"segments\":" << model.segments.size()
-           << ",\"positions\":" << model.LatticeCount() << ",\"messages\":" << JsonMessages(result.messages) << "}\n";
+    const Json object = {{"ok", written},
+                         {"file", file},
+                         {"output", written ? Json(*out) : Json(nullptr)},
+                         {"elements", model.definedElements.size()},
+                         {"segments", model.segments.size()},
+                         {"positions", model.LatticeCount()},
+                         {"messages", JsonMessages(result.messages)}};
+    io.out << JsonLine(object) << "\n";
   } else if (written) {
     io.out << "Imported " << file << " as " << *out << ": " << model.definedElements.size() << " elements, "
            << model.segments.size() << " segments, " << model.LatticeCount() << " positions of segment "

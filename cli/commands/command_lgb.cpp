@@ -1,7 +1,6 @@
 // zan lgb: optimises the field profile of a longitudinal-gradient bend for the smallest I5 and
 // compares it with the homogeneous bend; optionally adds the LGB to a copy of a lattice.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -15,17 +14,11 @@
 #include "core/files/document.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "studies/lgb/lgb_lattice.h"
 
 namespace zan::cli {
 namespace {
-
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
 
 // Reads a numeric option into `value`; false with a message when it is not a number.
 bool NumberOption(const ParsedArgs& args, const std::string& name, double& value, Streams io) {
@@ -42,16 +35,19 @@ bool NumberOption(const ParsedArgs& args, const std::string& name, double& value
 
 void PrintJson(const LgbStudy& study, std::ostream& os) {
   const LgbProfile& p = study.profile;
-  os << "{\"slices\": [";
-  for (size_t i = 0; i < p.b.size(); ++i) {
-    os << (i > 0 ? ", " : "") << "{\"s\": " << JsonNumber(p.s[i]) << ", \"ds\": " << JsonNumber(p.ds[i])
-       << ", \"b\": " << JsonNumber(p.b[i]) << "}";
-  }
-  os << "], \"I2\": " << JsonNumber(p.i2) << ", \"I3\": " << JsonNumber(p.i3)
-     << ", \"I5\": " << JsonNumber(p.i5) << ", \"I5_homogeneous\": " << JsonNumber(study.reference.i5)
-     << ", \"emittance_ratio\": " << JsonNumber(p.emittance / study.reference.emittance)
-     << ", \"beta0\": " << JsonNumber(p.start.beta0) << ", \"alpha0\": " << JsonNumber(p.start.alpha0)
-     << ", \"D0\": " << JsonNumber(p.start.d0) << ", \"Dp0\": " << JsonNumber(p.start.dp0) << "}\n";
+  Json slices = Json::array();
+  for (size_t i = 0; i < p.b.size(); ++i) slices.push_back({{"s", p.s[i]}, {"ds", p.ds[i]}, {"b", p.b[i]}});
+  const Json json = {{"slices", std::move(slices)},
+                     {"I2", p.i2},
+                     {"I3", p.i3},
+                     {"I5", p.i5},
+                     {"I5_homogeneous", study.reference.i5},
+                     {"emittance_ratio", p.emittance / study.reference.emittance},
+                     {"beta0", p.start.beta0},
+                     {"alpha0", p.start.alpha0},
+                     {"D0", p.start.d0},
+                     {"Dp0", p.start.dp0}};
+  os << JsonLine(json) << "\n";
 }
 
 void PrintTable(const LgbStudy& study, std::ostream& os) {

@@ -1,7 +1,6 @@
 // zan match LATTICE: optics matching. Moves the chosen knobs (--vary) until the chosen
 // targets (--target SHORT=VALUE) reach their values at the matching point, prints the result
 // and writes the matched lattice with -o.
-#include <charconv>
 #include <cmath>
 #include <ostream>
 
@@ -14,6 +13,7 @@
 #include "core/files/document.h"
 #include "core/files/lattice_writer.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/matching/match.h"
 #include "optics/matching/match_knobs.h"
 #include "optics/matching/match_scan.h"
@@ -21,49 +21,31 @@
 namespace zan::cli {
 namespace {
 
-// Shortest decimal text that reads back as the same double; null when not finite.
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 void PrintJson(const MatchJob& job, const MatchRun& run, LatticeModel& model, std::ostream& os) {
   MessageLog quiet;
   DiscardLogSink discard;
   quiet.SetSink(&discard);
   const MatchSettings& s = job.settings;
-  os << "{\"converged\": " << (run.Outcome() == MatchOutcome::kSuccess ? "true" : "false")
-     << ", \"result\": " << JsonString(TrimSpaces(MatchOutcomeText(run.Outcome())))
-     << ", \"iterations\": " << run.Iteration() << ", \"dK\": " << JsonNumber(run.DK()) << ", \"knobs\": {";
-  for (size_t j = 0; j < s.knobs.size(); ++j) {
-    os << (j > 0 ? ", " : "") << JsonString(job.knobNames[j]) << ": " << JsonNumber(KnobValue(model, s.knobs[j], quiet));
-  }
-  os << "}, \"values\": {";
+  Json knobs = Json::object();
+  for (size_t j = 0; j < s.knobs.size(); ++j) knobs[job.knobNames[j]] = KnobValue(model, s.knobs[j], quiet);
+  Json values = Json::object();
   const int shown = s.points.mid >= 0 ? kMatchTargetCount : kMatchMidBetaX;
   for (int i = 0; i < shown; ++i) {
-    os << (i > 0 ? ", " : "") << JsonString(kMatchTargets[static_cast<size_t>(i)].shortName) << ": "
-       << JsonNumber(run.Values()[static_cast<size_t>(i)]);
+    values[kMatchTargets[static_cast<size_t>(i)].shortName] = run.Values()[static_cast<size_t>(i)];
   }
-  os << "}, \"targets\": {";
-  bool first = true;
+  Json targets = Json::object();
   for (int i = 0; i < kMatchTargetCount; ++i) {
     if (!s.selected[static_cast<size_t>(i)]) continue;
-    os << (first ? "" : ", ") << JsonString(kMatchTargets[static_cast<size_t>(i)].shortName) << ": "
-       << JsonNumber(s.targets[static_cast<size_t>(i)]);
-    first = false;
+    targets[kMatchTargets[static_cast<size_t>(i)].shortName] = s.targets[static_cast<size_t>(i)];
   }
-  os << "}}\n";
+  const Json json = {{"converged", run.Outcome() == MatchOutcome::kSuccess},
+                     {"result", TrimSpaces(MatchOutcomeText(run.Outcome()))},
+                     {"iterations", run.Iteration()},
+                     {"dK", run.DK()},
+                     {"knobs", std::move(knobs)},
+                     {"values", std::move(values)},
+                     {"targets", std::move(targets)}};
+  os << JsonLine(json) << "\n";
 }
 
 void PrintText(const MatchJob& job, const MatchRun& run, LatticeModel& model, std::ostream& os) {
@@ -104,18 +86,16 @@ int RunScan(const ParsedArgs& args, const MatchJob& job, Workspace& workspace, S
   ScopedLogSink route(workspace.log, sink);
   if (!WriteMatchScanFile(path, scan, job.knobNames, workspace.log)) return kExitUserError;
   if (args.Has("--json")) {
-    io.out << "{\"file\": " << JsonString(path) << ", \"steps\": [";
-    for (size_t i = 0; i < scan.Steps().size(); ++i) {
-      const MatchScanStep& step = scan.Steps()[i];
-      io.out << (i > 0 ? ", " : "") << "{\"value\": " << JsonNumber(step.value)
-             << ", \"converged\": " << (step.outcome == MatchOutcome::kSuccess ? "true" : "false")
-             << ", \"code\": " << static_cast<int>(step.outcome) << ", \"knobs\": {";
-      for (size_t j = 0; j < step.knobs.size(); ++j) {
-        io.out << (j > 0 ? ", " : "") << JsonString(job.knobNames[j]) << ": " << JsonNumber(step.knobs[j]);
-      }
-      io.out << "}}";
+    Json steps = Json::array();
+    for (const MatchScanStep& step : scan.Steps()) {
+      Json knobs = Json::object();
+      for (size_t j = 0; j < step.knobs.size(); ++j) knobs[job.knobNames[j]] = step.knobs[j];
+      steps.push_back({{"value", step.value},
+                       {"converged", step.outcome == MatchOutcome::kSuccess},
+                       {"code", static_cast<int>(step.outcome)},
+                       {"knobs", std::move(knobs)}});
     }
-    io.out << "]}\n";
+    io.out << JsonLine({{"file", path}, {"steps", std::move(steps)}}) << "\n";
   } else {
     io.out << "Data saved to text file " << path << "\n";
   }

@@ -18,19 +18,13 @@
 #include "cli/support/output_directory.h"
 #include "cli/support/result_files.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/momentum/momentum_text.h"
 
 namespace zan::cli {
 namespace {
 
 constexpr int kTuneMode = 1;  // the plot mode "QX,QY" of the text file
-
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
 
 // A whole number option within [low, high]; false with a message on a bad value.
 bool IntOption(const ParsedArgs& args, const std::string& name, int low, int high, int& value,
@@ -49,18 +43,10 @@ bool IntOption(const ParsedArgs& args, const std::string& name, int low, int hig
 }
 
 // The JSON names: the window's 18 names, and the ring tunes also as "Qx" and "Qy".
-void PrintNamed(std::ostream& os, const std::string& key, int q, const std::string& array,
-                bool& first) {
-  os << (first ? "" : ", ") << "\"" << key << "\": " << array;
-  first = false;
-  if (q == kMomQx) os << ", \"Qx\": " << array;
-  if (q == kMomQy) os << ", \"Qy\": " << array;
-}
-
-std::string JsonArray(const std::vector<double>& values) {
-  std::string s = "[";
-  for (size_t i = 0; i < values.size(); ++i) s += (i > 0 ? ", " : "") + JsonNumber(values[i]);
-  return s + "]";
+void AddNamed(Json& object, int q, const Json& values) {
+  object[std::string(kMomentumQuantities[static_cast<size_t>(q)].name)] = values;
+  if (q == kMomQx) object["Qx"] = values;
+  if (q == kMomQy) object["Qy"] = values;
 }
 
 // The fit coefficients, or nothing (null, blank) when the scan has too few valid points.
@@ -70,21 +56,19 @@ void PrintJson(const MomentumScan& scan, int order, std::ostream& os) {
     dpp.push_back(scan.dppPercent[i] / 100.0);
     if (!scan.valid[i]) failed.push_back(scan.dppPercent[i] / 100.0);
   }
-  os << "{\"dpp\": " << JsonArray(dpp) << ", \"periodic\": " << (scan.reference.periodic ? "true" : "false")
-     << ", \"quantities\": {";
-  bool first = true;
+  Json quantities = Json::object();
+  Json fits = Json::object();
   for (int q = 0; q < kMomentumQuantityCount; ++q) {
-    PrintNamed(os, std::string(kMomentumQuantities[static_cast<size_t>(q)].name), q,
-               JsonArray(SiValues(scan, q)), first);
-  }
-  os << "}, \"fits\": {";
-  first = true;
-  for (int q = 0; q < kMomentumQuantityCount; ++q) {
+    AddNamed(quantities, q, SiValues(scan, q));
     const std::vector<double> fit = FitMomentumQuantity(scan, q, order);
-    PrintNamed(os, std::string(kMomentumQuantities[static_cast<size_t>(q)].name), q,
-               fit.empty() ? "null" : JsonArray(FitToSi(fit, q)), first);
+    AddNamed(fits, q, fit.empty() ? Json(nullptr) : Json(FitToSi(fit, q)));
   }
-  os << "}, \"failed\": " << JsonArray(failed) << "}\n";
+  const Json json = {{"dpp", dpp},
+                     {"periodic", scan.reference.periodic},
+                     {"quantities", std::move(quantities)},
+                     {"fits", std::move(fits)},
+                     {"failed", failed}};
+  os << JsonLine(json) << "\n";
 }
 
 std::string Cell(double x, int decimals) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
-#include "cli/support/json_text.h"
 #include "cli/jobs/optics_job.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "studies/orbit/orbit_job.h"
 
 namespace zan::cli {
@@ -96,15 +96,11 @@ bool SingularValueCounts(const ParsedArgs& args, int counts[2], Streams io) {
   return true;
 }
 
-std::string StatisticsJson(const OrbitStatistics& s) {
-  return "{\"x_rms_mm\": " + JsonNumber(1000.0 * s.plane[0].rms) + ", \"y_rms_mm\": " + JsonNumber(1000.0 * s.plane[1].rms) +
-         ", \"x_max_mm\": " + JsonNumber(1000.0 * s.plane[0].max) + ", \"y_max_mm\": " + JsonNumber(1000.0 * s.plane[1].max) + "}";
-}
-
-std::string ListJson(const std::vector<double>& values) {
-  std::string out = "[";
-  for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + JsonNumber(values[i]);
-  return out + "]";
+Json StatisticsJson(const OrbitStatistics& s) {
+  return {{"x_rms_mm", 1000.0 * s.plane[0].rms},
+          {"y_rms_mm", 1000.0 * s.plane[1].rms},
+          {"x_max_mm", 1000.0 * s.plane[0].max},
+          {"y_max_mm", 1000.0 * s.plane[1].max}};
 }
 
 void PrintStatistics(const char* title, const OrbitStatistics& s, const char* unit, std::ostream& os) {
@@ -152,10 +148,12 @@ int RunOrbit(const ParsedArgs& args, Streams io) {
     return kExitUserError;
   }
   if (args.Has("--json")) {
-    io.out << "{\"before\": " << StatisticsJson(r.before) << ", \"after\": " << (r.after ? StatisticsJson(*r.after) : "null")
-           << ", \"correctors\": {\"x_rms_mrad\": " << JsonNumber(1000.0 * r.kicks.plane[0].rms)
-           << ", \"y_rms_mrad\": " << JsonNumber(1000.0 * r.kicks.plane[1].rms) << "}, \"singular_values\": {\"x\": "
-           << ListJson(r.singularValues[0]) << ", \"y\": " << ListJson(r.singularValues[1]) << "}}\n";
+    const Json json = {
+        {"before", StatisticsJson(r.before)},
+        {"after", r.after ? StatisticsJson(*r.after) : Json(nullptr)},
+        {"correctors", {{"x_rms_mrad", 1000.0 * r.kicks.plane[0].rms}, {"y_rms_mrad", 1000.0 * r.kicks.plane[1].rms}}},
+        {"singular_values", {{"x", r.singularValues[0]}, {"y", r.singularValues[1]}}}};
+    io.out << JsonLine(json) << "\n";
     return kExitOk;
   }
   PrintStatistics("Orbit at the monitors before correction (orbit - reference)", r.before, "mm", io.out);

@@ -12,18 +12,11 @@
 #include "cli/commands/commands.h"
 #include "cli/support/log_stream.h"
 #include "cli/jobs/optics_job.h"
+#include "core/text/json_text.h"
 #include "nonlinear/chrom_model.h"
 
 namespace zan::cli {
 namespace {
-
-// Shortest decimal that reads back to the same double; null when not finite.
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
 
 // A table cell: fixed with 6 decimals while that shows the value well, else exponent form;
 // "n/a" for a term without finite value (tunes on a resonance).
@@ -54,15 +47,12 @@ void PrintTable(const ChromModel& chrom, std::ostream& os) {
 }
 
 void PrintJson(const ChromModel& chrom, std::ostream& os) {
-  os << "{\"periods\": " << chrom.periods << ", \"qx\": " << JsonNumber(chrom.qx)
-     << ", \"qy\": " << JsonNumber(chrom.qy) << ", \"terms\": [";
+  Json terms = Json::array();
   for (int t = 0; t < kChromTermCount; ++t) {
     const Cplx v = chrom.terms[static_cast<size_t>(t)];
-    os << (t > 0 ? ", " : "") << "{\"index\": " << t << ", \"name\": \"" << TrimmedTermName(t)
-       << "\", \"re\": " << JsonNumber(v.real()) << ", \"im\": " << JsonNumber(v.imag())
-       << ", \"abs\": " << JsonNumber(std::abs(v)) << "}";
+    terms.push_back({{"index", t}, {"name", TrimmedTermName(t)}, {"re", v.real()}, {"im", v.imag()}, {"abs", std::abs(v)}});
   }
-  os << "]}\n";
+  os << JsonLine({{"periods", chrom.periods}, {"qx", chrom.qx}, {"qy", chrom.qy}, {"terms", std::move(terms)}}) << "\n";
 }
 
 int RunRdt(const ParsedArgs& args, Streams io) {

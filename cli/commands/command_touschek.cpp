@@ -1,7 +1,6 @@
 // zan touschek LATTICE: beam parameters, RF bucket and the Touschek and residual-gas lifetimes
 // of a ring, with the momentum acceptance from the linear estimate and, on request, from
 // tracking, as the Touschek window computes them.
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
@@ -16,6 +15,7 @@
 #include "cli/support/result_files.h"
 #include "core/settings/settings_keys.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/output/optics_output.h"
 #include "tracking/touschek/touschek_files.h"
 #include "tracking/touschek/touschek_study.h"
@@ -38,39 +38,30 @@ constexpr InputOption kInputOptions[] = {
     {"--pressure", kTouschekPressure},
 };
 
-std::string JsonNumber(double x) {
-  if (!std::isfinite(x)) return "null";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
-}
-
-std::string JsonOptional(const std::optional<double>& x, double scale) {
-  return x ? JsonNumber(*x * scale) : "null";
-}
+Json OptionalJson(const std::optional<double>& x, double scale) { return x ? Json(*x * scale) : Json(nullptr); }
 
 void PrintJson(const TouschekStudy& study, std::ostream& os) {
   const auto outputs = study.Outputs();
-  os << "{\"outputs\": {";
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    os << (i > 0 ? ", " : "") << "\"" << kTouschekOutputs[i].label << "\": " << JsonNumber(outputs[i]);
+  Json labelled = Json::object();
+  for (size_t i = 0; i < outputs.size(); ++i) labelled[std::string(kTouschekOutputs[i].label)] = outputs[i];
+  const bool dynamic = study.DynamicValid();
+  Json samples = Json::array();
+  for (const TouschekSample& t : study.Samples()) {
+    samples.push_back({{"s", t.s},
+                       {"ma_lin", t.maLin},
+                       {"ma_pos", dynamic ? Json(t.maPos) : Json(nullptr)},
+                       {"ma_neg", dynamic ? Json(t.maNeg) : Json(nullptr)}});
   }
   const TouschekLifetimes& l = study.Lifetimes();
-  os << "}, \"lifetime_linear_h\": " << JsonNumber(l.totalLinearHours)
-     << ", \"lifetime_dynamic_h\": " << JsonOptional(l.totalDynamicHours, 1.0)
-     << ", \"touschek_linear_h\": " << JsonNumber(l.touschekLinear / 3600.0)
-     << ", \"touschek_dynamic_h\": " << JsonOptional(l.touschekDynamic, 1.0 / 3600.0)
-     << ", \"gas_elastic_h\": " << JsonNumber(l.elastic / 3600.0)
-     << ", \"gas_bremsstrahlung_h\": " << JsonNumber(l.bremsstrahlung / 3600.0) << ", \"samples\": [";
-  const bool dynamic = study.DynamicValid();
-  bool first = true;
-  for (const TouschekSample& t : study.Samples()) {
-    os << (first ? "" : ", ") << "{\"s\": " << JsonNumber(t.s) << ", \"ma_lin\": " << JsonNumber(t.maLin)
-       << ", \"ma_pos\": " << (dynamic ? JsonNumber(t.maPos) : "null")
-       << ", \"ma_neg\": " << (dynamic ? JsonNumber(t.maNeg) : "null") << "}";
-    first = false;
-  }
-  os << "]}\n";
+  const Json json = {{"outputs", std::move(labelled)},
+                     {"lifetime_linear_h", l.totalLinearHours},
+                     {"lifetime_dynamic_h", OptionalJson(l.totalDynamicHours, 1.0)},
+                     {"touschek_linear_h", l.touschekLinear / 3600.0},
+                     {"touschek_dynamic_h", OptionalJson(l.touschekDynamic, 1.0 / 3600.0)},
+                     {"gas_elastic_h", l.elastic / 3600.0},
+                     {"gas_bremsstrahlung_h", l.bremsstrahlung / 3600.0},
+                     {"samples", std::move(samples)}};
+  os << JsonLine(json) << "\n";
 }
 
 std::string Hours(const std::optional<double>& hours) { return hours ? FormatFixed(*hours, 15, 3) : "-"; }

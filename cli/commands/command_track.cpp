@@ -9,10 +9,10 @@
 
 #include "cli/commands/commands.h"
 #include "cli/support/interruptible_work.h"
-#include "cli/support/json_text.h"
 #include "cli/jobs/tracking_job.h"
 #include "core/files/particle_table.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "tracking/core/batch_tracking.h"
 #include "tracking/spectrum/phase_space.h"
 
@@ -44,29 +44,28 @@ int TrackOne(const ParsedArgs& args, const TrackingSetup& setup, int turns, Stre
   }
   const TuneSpectrum& spectrum = run.Spectrum();
   const int turnLost = tracked.lost ? tracked.turns + 1 : 0;
-  const auto tune = [&](const std::optional<double>& q) { return tracked.lost || !q ? "null" : JsonNumber(*q); };
+  const auto tune = [&](const std::optional<double>& q) { return tracked.lost || !q ? Json(nullptr) : Json(*q); };
   if (!tracked.lost) {
     if (!lines.tuneX) io.err << "zan track: " << NoTuneMessage(kPlaneX) << "\n";
     if (!lines.tuneY) io.err << "zan track: " << NoTuneMessage(kPlaneY) << "\n";
   }
   if (args.Has("--json")) {
-    std::ostringstream os;
-    os << "{\"lost\": " << (tracked.lost ? "true" : "false")
-       << ", \"turn_lost\": " << (tracked.lost ? std::to_string(turnLost) : "null")
-       << ", \"qx\": " << tune(lines.tuneX) << ", \"qy\": " << tune(lines.tuneY) << ", \"lines\": [";
-    bool first = true;
+    Json peaks = Json::array();
     for (int plane : {kPlaneX, kPlaneY}) {
       if (tracked.lost) break;
       for (const SpectrumPeak& p : spectrum.Peaks(plane)) {
-        os << (first ? "" : ", ") << "{\"plane\": " << (plane == kPlaneX ? "\"x\"" : "\"y\"")
-           << ", \"frequency\": " << JsonNumber(p.frequency)
-           << ", \"amplitude\": " << JsonNumber(p.amplitude)
-           << ", \"label\": " << JsonString(TrimSpaces(p.label)) << "}";
-        first = false;
+        peaks.push_back({{"plane", plane == kPlaneX ? "x" : "y"},
+                         {"frequency", p.frequency},
+                         {"amplitude", p.amplitude},
+                         {"label", TrimSpaces(p.label)}});
       }
     }
-    os << "]}\n";
-    io.out << os.str();
+    const Json json = {{"lost", tracked.lost},
+                       {"turn_lost", tracked.lost ? Json(turnLost) : Json(nullptr)},
+                       {"qx", tune(lines.tuneX)},
+                       {"qy", tune(lines.tuneY)},
+                       {"lines", std::move(peaks)}};
+    io.out << JsonLine(json) << "\n";
     return kExitOk;
   }
   if (tracked.lost) {
@@ -131,17 +130,20 @@ int TrackFile(const ParsedArgs& args, const TrackingSetup& setup, int turns, int
   }
   const bool json = args.Has("--json");
   std::ostringstream os;
-  os << (json ? "{\"particles\": [" : "particle  lost  turn_lost        x_mm     px_mrad        y_mm     py_mrad\n");
+  Json particles = Json::array();
+  if (!json) os << "particle  lost  turn_lost        x_mm     px_mrad        y_mm     py_mrad\n";
   for (int i = 0; i < batch->Size(); ++i) {
     const size_t k = static_cast<size_t>(i);
     const bool lost = batch->turnLost[k] != 0;
     const double c[4] = {batch->x[k] * 1000.0, batch->xp[k] * 1000.0, batch->y[k] * 1000.0,
                          batch->yp[k] * 1000.0};
     if (json) {
-      os << (i == 0 ? "" : ", ") << "{\"lost\": " << (lost ? "true" : "false")
-         << ", \"turn_lost\": " << (lost ? std::to_string(batch->turnLost[k]) : "null")
-         << ", \"x_mm\": " << JsonNumber(c[0]) << ", \"px_mrad\": " << JsonNumber(c[1])
-         << ", \"y_mm\": " << JsonNumber(c[2]) << ", \"py_mrad\": " << JsonNumber(c[3]) << "}";
+      particles.push_back({{"lost", lost},
+                           {"turn_lost", lost ? Json(batch->turnLost[k]) : Json(nullptr)},
+                           {"x_mm", c[0]},
+                           {"px_mrad", c[1]},
+                           {"y_mm", c[2]},
+                           {"py_mrad", c[3]}});
     } else {
       os << std::setw(8) << i + 1 << "  " << (lost ? " yes" : "  no") << "  " << std::setw(9)
          << (lost ? std::to_string(batch->turnLost[k]) : "-");
@@ -149,7 +151,7 @@ int TrackFile(const ParsedArgs& args, const TrackingSetup& setup, int turns, int
       os << "\n";
     }
   }
-  if (json) os << "]}\n";
+  if (json) os << JsonLine({{"particles", std::move(particles)}}) << "\n";
   io.out << os.str();
   return kExitOk;
 }

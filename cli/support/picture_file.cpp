@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/files/atomic_file.h"
+#include "cli/support/picture_module.h"
 #include "core/text/format.h"
 #include "plot/wmf_canvas.h"
 
@@ -30,6 +31,11 @@ bool WriteMetafile(const std::string& path, int width, int height, const Picture
     return false;
   }
   return true;
+}
+
+// The message of a picture that needs the module when the module cannot be had.
+std::string ModuleRefusal(PictureFormat format, const std::string& why) {
+  return "cannot write " + PictureFormatName(format) + " pictures: " + why + "; .wmf pictures need no module";
 }
 
 }  // namespace
@@ -58,19 +64,22 @@ std::string PictureFormatName(PictureFormat format) {
 }
 
 std::optional<std::string> PictureFormatRefusal(PictureFormat format) {
-  if (format == PictureFormat::kWmf || QtPicturesAvailable()) return std::nullopt;
-  return PictureFormatName(format) +
-         " pictures need the Qt build of zan (ZAN_BUILD_GUI=ON); this build writes .wmf only";
+  if (format == PictureFormat::kWmf) return std::nullopt;
+  std::string why;
+  if (LoadPictureWriter(why) != nullptr) return std::nullopt;
+  return ModuleRefusal(format, why);
 }
 
 bool WritePicture(const std::string& path, PictureFormat format, int width, int height,
                   const PictureDrawing& draw, std::string& error) {
   if (format == PictureFormat::kWmf) return WriteMetafile(path, width, height, draw, error);
-  if (const std::optional<std::string> refusal = PictureFormatRefusal(format)) {
-    error = *refusal;
+  std::string why;
+  ModulePictureWriter* writer = LoadPictureWriter(why);
+  if (writer == nullptr) {
+    error = ModuleRefusal(format, why);
     return false;
   }
-  return WriteQtPicture(path, format, width, height, draw, error);
+  return writer(path, format, width, height, draw, error);
 }
 
 }  // namespace zan::cli

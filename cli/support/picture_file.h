@@ -1,5 +1,5 @@
 // Picture files written by the command line without a screen: ZAN's own Windows metafile
-// in every build; SVG, PNG and PDF through the Qt back end when zan is built with Qt.
+// always; SVG, PNG and PDF through the picture module (Qt), loaded when one is asked for.
 #pragma once
 
 #include <functional>
@@ -18,8 +18,8 @@ std::optional<PictureFormat> PictureFormatOfPath(const std::string& path);
 // "WMF", "SVG", "PNG" or "PDF".
 std::string PictureFormatName(PictureFormat format);
 
-// Why this build of zan cannot write the format, or nothing when it can (the metafile
-// always; the others with Qt).
+// Why zan cannot write the format, or nothing when it can (the metafile always; the others
+// when the picture module loads).
 std::optional<std::string> PictureFormatRefusal(PictureFormat format);
 
 // Draws a picture of width × height screen pixels onto the canvas, at `factor` times that
@@ -27,14 +27,8 @@ std::optional<std::string> PictureFormatRefusal(PictureFormat format);
 using PictureDrawing = std::function<void(Canvas& canvas, int factor)>;
 
 // Draws the picture and writes it to `path`. Returns false, with `error` set, when the
-// format is not available in this build or the file cannot be written.
+// format is not available or the file cannot be written.
 bool WritePicture(const std::string& path, PictureFormat format, int width, int height,
                   const PictureDrawing& draw, std::string& error);
-
-// The back end of the formats other than WMF: picture_file_qt.cpp, or in a build without Qt
-// a stand-in that is never asked to write.
-bool QtPicturesAvailable();
-bool WriteQtPicture(const std::string& path, PictureFormat format, int width, int height,
-                    const PictureDrawing& draw, std::string& error);
 
 }  // namespace zan::cli

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/output/optics_output_fields.h"
 
 namespace zan {
@@ -87,8 +88,18 @@ std::vector<TableRow> TableRows(const OpticsTable& table, const LatticeModel& mo
   return out;
 }
 
-std::string Number(double x, std::string_view notFinite = "nan") {
-  return std::isfinite(x) ? FormatGeneral(x, kSignificantDigits) : std::string(notFinite);
+// A number of the TFS and CSV tables: 12 significant digits, "nan" when not finite.
+std::string Number(double x) { return std::isfinite(x) ? FormatGeneral(x, kSignificantDigits) : "nan"; }
+
+// The value the 12 significant digits of the tables stand for, so that the JSON table, whose
+// numbers are written as the shortest decimals of their values, holds the same numbers as the
+// TFS and CSV tables. Not finite stays not finite (null in JSON).
+double AsTabulated(double x) {
+  if (!std::isfinite(x)) return x;
+  const std::string text = Number(x);
+  double value = x;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 std::string Quoted(std::string_view text) {
@@ -213,38 +224,38 @@ std::string CsvText(const std::vector<TableRow>& rows) {
 
 // ---- JSON ---------------------------------------------------------------------------------
 
-// A JSON array of the rows' texts given by `cell`, on one line.
-std::string JsonArray(const std::vector<TableRow>& rows, const std::function<std::string(const TableRow&)>& cell) {
-  std::string text = "[";
-  for (size_t i = 0; i < rows.size(); ++i) text += (i > 0 ? ", " : "") + cell(rows[i]);
-  return text + "]";
-}
-
+// The lattice, its summary with the units, and the optics as one array per column (NAME,
+// KEYWORD, then the value columns).
 std::string JsonText(const std::vector<TableRow>& rows, const LatticeSummary& summary,
                      const LatticeModel& model) {
   const std::vector<SummaryValue> values = SummaryValues(summary);
-  std::string text = "{\n";
-  text += "  \"lattice\": " + Quoted(model.latticeFileName) + ",\n";
-  text += "  \"segment\": " + Quoted(TrimSpaces(model.activeSegment)) + ",\n";
-  text += "  \"title\": " + Quoted(model.glob.title) + ",\n";
-  text += "  \"energy\": " + Number(model.glob.energy, "null") + ",\n";
-  text += "  \"periods\": " + std::to_string(model.glob.periods) + ",\n";
-  text += "  \"solved\": " + std::string(summary.solved ? "true" : "false") + ",\n";
-  text += "  \"summary\": {";
-  for (size_t i = 0; i < values.size(); ++i) {
-    text += std::string(i > 0 ? ", " : "") + "\"" + values[i].key + "\": " + Number(values[i].value, "null");
+  Json summaryJson = Json::object();
+  Json units = {{"energy", "GeV"}};
+  for (const SummaryValue& v : values) summaryJson[v.key] = AsTabulated(v.value);
+  for (const SummaryValue& v : values) units[v.key] = v.unit;
+  for (const OpticsTableColumn& c : kValueColumns) units[c.name] = c.unit;
+  Json names = Json::array();
+  Json keywords = Json::array();
+  for (const TableRow& r : rows) {
+    names.push_back(r.label.name);
+    keywords.push_back(r.label.keyword);
   }
-  text += "},\n  \"units\": {\"energy\": \"GeV\"";
-  for (const SummaryValue& v : values) text += ", \"" + std::string(v.key) + "\": \"" + v.unit + "\"";
-  for (const OpticsTableColumn& c : kValueColumns) text += ", \"" + std::string(c.name) + "\": \"" + c.unit + "\"";
-  text += "},\n  \"optics\": {\n";
-  text += "    \"NAME\": " + JsonArray(rows, [](const TableRow& r) { return Quoted(r.label.name); }) + ",\n";
-  text += "    \"KEYWORD\": " + JsonArray(rows, [](const TableRow& r) { return Quoted(r.label.keyword); });
+  Json optics = {{"NAME", std::move(names)}, {"KEYWORD", std::move(keywords)}};
   for (const OpticsTableColumn& c : kValueColumns) {
-    text += ",\n    \"" + std::string(c.name) + "\": " +
-            JsonArray(rows, [&c](const TableRow& r) { return Number(r.values[c.index], "null"); });
+    Json column = Json::array();
+    for (const TableRow& r : rows) column.push_back(AsTabulated(r.values[c.index]));
+    optics[c.name] = std::move(column);
   }
-  return text + "\n  }\n}\n";
+  const Json json = {{"lattice", model.latticeFileName},
+                     {"segment", TrimSpaces(model.activeSegment)},
+                     {"title", model.glob.title},
+                     {"energy", AsTabulated(model.glob.energy)},
+                     {"periods", model.glob.periods},
+                     {"solved", summary.solved},
+                     {"summary", std::move(summaryJson)},
+                     {"units", std::move(units)},
+                     {"optics", std::move(optics)}};
+  return JsonDocument(json);
 }
 
 }  // namespace

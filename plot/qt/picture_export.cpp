@@ -1,5 +1,6 @@
 #include "plot/qt/picture_export.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/files/atomic_file.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/wmf_canvas.h"
 
@@ -31,6 +33,14 @@ bool ReplayFitted(const RecordedPicture& picture, QPainter& painter, QRectF targ
   return true;
 }
 
+// Writes what Qt made in memory to the file. The file name stays bytes as the system gives
+// them (a name that is not UTF-8 cannot pass through a QString), and a reader never sees a
+// half-written picture.
+bool WriteBytes(const QByteArray& bytes, const std::string& path) {
+  return !bytes.isEmpty() &&
+         WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
 }  // namespace
 
 bool SaveWmf(const RecordedPicture& picture, const std::string& path) {
@@ -40,11 +50,10 @@ bool SaveWmf(const RecordedPicture& picture, const std::string& path) {
 }
 
 bool SaveSvg(const RecordedPicture& picture, const std::string& path) {
-  // The generator reports no errors: a file that exists afterwards is the sign of success.
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
-  generator.setFileName(QString::fromStdString(path));
+  generator.setOutputDevice(&buffer);
   generator.setSize(QSize(picture.width, picture.height));
   generator.setViewBox(QRect(0, 0, picture.width, picture.height));
   generator.setResolution(kScreenPixelsPerInch * std::max(1, picture.factor));
@@ -53,7 +62,7 @@ bool SaveSvg(const RecordedPicture& picture, const std::string& path) {
   QtCanvas canvas(painter, kScreenPixelsPerInch);
   picture.recording.Replay(canvas);
   painter.end();
-  return std::filesystem::exists(path);
+  return WriteBytes(buffer.data(), path);
 }
 
 bool SavePng(const RecordedPicture& picture, const std::string& path, int minimumWidth) {
@@ -66,7 +75,9 @@ bool SavePng(const RecordedPicture& picture, const std::string& path, int minimu
   QPainter painter(&image);
   ReplayFitted(picture, painter, QRectF(0, 0, image.width(), image.height()));
   painter.end();
-  return image.save(QString::fromStdString(path), "PNG");
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  return image.save(&buffer, "PNG") && WriteBytes(buffer.data(), path);
 }
 
 bool SavePdf(const RecordedPicture& picture, const std::string& path) {

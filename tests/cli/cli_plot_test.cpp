@@ -156,7 +156,7 @@ TEST(ZanPlot, MetafileReadsWithAnIndependentReader) {
   EXPECT_NE(text.find("Dispersion [m]"), std::string::npos);
 }
 
-TEST(ZanPlot, WritesSvgPngAndPdfWithQtOrSaysWhyNot) {
+TEST(ZanPlot, WritesSvgPngAndPdfThroughThePictureModuleOrSaysWhyNot) {
   TempDir dir;
   for (const std::string extension : {".svg", ".png", ".pdf"}) {
     const fs::path file = dir / ("beta" + extension);
@@ -164,7 +164,7 @@ TEST(ZanPlot, WritesSvgPngAndPdfWithQtOrSaysWhyNot) {
     const std::optional<std::string> refusal = PictureFormatRefusal(*PictureFormatOfPath(file.string()));
     if (refusal) {
       EXPECT_EQ(r.code, kExitUserError);
-      EXPECT_NE(r.err.find("need the Qt build of zan"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("picture module"), std::string::npos) << r.err;
       EXPECT_FALSE(fs::exists(file));
       continue;
     }

@@ -1,13 +1,13 @@
-// SVG, PNG and PDF pictures through the Qt back end, without a screen.
+// The picture module (zan_pictures.so): SVG, PNG and PDF pictures through the Qt back end,
+// without a screen. zan opens it only when one of these pictures is asked for.
 #include <QGuiApplication>
 #include <optional>
 
-#include "cli/support/picture_file.h"
+#include "cli/support/picture_module.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/recording_canvas.h"
 
-namespace zan::cli {
 namespace {
 
 // Vector pictures are drawn at 8 times the screen size, as the metafile, so that curves keep
@@ -17,10 +17,14 @@ constexpr int kVectorFactor = 8;
 
 }  // namespace
 
-bool QtPicturesAvailable() { return true; }
+extern "C" __attribute__((visibility("default"))) const char* zan_picture_module_version() {
+  return ZAN_PICTURE_MODULE_VERSION;
+}
 
-bool WriteQtPicture(const std::string& path, PictureFormat format, int width, int height,
-                    const PictureDrawing& draw, std::string& error) {
+extern "C" __attribute__((visibility("default"))) bool zan_write_picture(
+    const std::string& path, zan::cli::PictureFormat format, int width, int height,
+    const zan::cli::PictureDrawing& draw, std::string& error) {
+  using zan::cli::PictureFormat;
   // Fonts and paint engines need a GUI application. The command line has none: it makes
   // one for the picture, on the offscreen platform unless the environment names another.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -31,26 +35,24 @@ bool WriteQtPicture(const std::string& path, PictureFormat format, int width, in
   if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
 
   const int factor = format == PictureFormat::kPng ? 1 : kVectorFactor;
-  RecordingCanvas recording(QtTextMeasure());
+  zan::RecordingCanvas recording(zan::QtTextMeasure());
   draw(recording, factor);
-  const RecordedPicture picture{recording, width * factor, height * factor, factor};
+  const zan::RecordedPicture picture{recording, width * factor, height * factor, factor};
   bool ok = false;
   switch (format) {
     case PictureFormat::kSvg:
-      ok = SaveSvg(picture, path);
+      ok = zan::SaveSvg(picture, path);
       break;
     case PictureFormat::kPng:
-      ok = SavePng(picture, path);
+      ok = zan::SavePng(picture, path);
       break;
     case PictureFormat::kPdf:
-      ok = SavePdf(picture, path);
+      ok = zan::SavePdf(picture, path);
       break;
     case PictureFormat::kWmf:
-      ok = SaveWmf(picture, path);
+      ok = zan::SaveWmf(picture, path);
       break;
   }
   if (!ok) error = "could not write " + path;
   return ok;
 }
-
-}  // namespace zan::cli
