@@ -27,7 +27,6 @@ bool KnobParameterIsExpression(const Element& e) {
   switch (e.kind) {
     case kDrift: return e.lengthExpr != nullptr;
     case kQuadrupole: return e.quad.kExpr != nullptr;
-    case kSextupole: return e.sext.kExpr != nullptr;
     case kBending: return e.bend.kExpr != nullptr;
     case kCombined: return e.combined.kExpr != nullptr;
     default: return false;

@@ -6,10 +6,11 @@ namespace zan {
 namespace {
 
 // Below this |K| L^2 the power series of f_2 and f_3 is summed: their closed forms lose about
-// log10(1/|K L^2|) digits by cancellation, the series converges within a few terms. C and S
-// have no cancellation and keep their closed forms for every K other than 0, so that the
-// matrices of ordinary magnets are those of the trigonometric forms to the last bit.
-constexpr double kSeriesLimit = 1e-2;
+// log10(1/|K L^2|) digits by cancellation (at most 6 above the limit), the series converges
+// within a few terms. Above it, and for C and S at every K other than 0, the closed forms are
+// kept, so that ordinary magnets have the trigonometric matrices to the last bit (tracking near
+// a resonance band notices a change of one bit).
+constexpr double kSeriesLimit = 1e-6;
 // The integral of ((1 - C)/K)^2 cancels to order (K L^2)^2: its series is used further up.
 constexpr double kSquaredSeriesLimit = 0.1;
 constexpr int kMaxTerms = 40;

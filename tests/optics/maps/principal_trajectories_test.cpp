@@ -40,15 +40,17 @@ double RefF(double k, double s) {
 
 TEST(PrincipalTrajectories, MatchTheIntegralsAtEveryFocusing) {
   const double l = 2.0;
-  // K L^2 from 4e-12 (a 90 km ring's bend) through the series limits 0.01 and 0.1 to strong
+  // K L^2 from 4e-12 (a 90 km ring's bend) through the series limits 1e-6 and 0.1 to strong
   // focusing.
-  for (const double k : {0.0, 1e-12, -1e-12, 1e-9, 3e-7, -3e-7, 1e-4, 0.00249, 0.00251, -0.00251, 0.0249,
-                         0.0251, -0.0251, 0.3, -0.3, 2.5, -1.8}) {
+  for (const double k : {0.0, 1e-12, -1e-12, 1e-9, 2.49e-7, 2.51e-7, -2.51e-7, 1e-4, 0.0249, 0.0251, -0.0251,
+                         0.3, -0.3, 2.5, -1.8}) {
     const PrincipalTrajectories p = Principal(k, l);
     auto near = [&](double value, double expected, const char* what) {
-      // Simpson error plus rounding: 1e-12 relative, and 1e-14 absolute for a value near a
-      // zero of S (the integrals are of order 1 here).
-      EXPECT_NEAR(value, expected, 1e-12 * std::abs(expected) + 1e-14) << what << " at K = " << k;
+      // Simpson error plus rounding: 1e-12 relative, 1e-14 absolute for a value near a zero of
+      // S (the integrals are of order 1 here), and the cancellation of the closed forms above
+      // the series limit, some eps/|K L^2| relative (as measured, with room).
+      const double cancellation = k != 0.0 ? 2e-14 / (std::abs(k) * l * l) : 0.0;
+      EXPECT_NEAR(value, expected, (1e-12 + cancellation) * std::abs(expected) + 1e-14) << what << " at K = " << k;
     };
     near(p.c, RefC(k, l), "C");
     near(p.s, RefS(k, l), "S");
