@@ -49,9 +49,6 @@ class CalculationError : public std::runtime_error {
 struct Lattice {
   std::shared_ptr<Workspace> workspace;
   std::string messages;  // the reader's lines
-  // The knobs a matching has moved: their strengths go into ZAN's format with 15 significant
-  // digits, as zan match writes them.
-  std::vector<int> matchedKnobs;
   std::shared_ptr<OpticsScratch> scratch = std::make_shared<OpticsScratch>();
 };
 

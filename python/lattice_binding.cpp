@@ -137,12 +137,12 @@ void CommitChanges(LatticeModel& model) {
 }
 
 // As zan save: ZAN's own format, lower case; the lattice takes the file's name (Save as). The
-// strengths a matching has moved are written in full, as zan match -o writes them.
+// writer keeps every digit of the strengths a matching has moved.
 void Save(Lattice& lattice, const std::string& path) {
   LatticeModel& model = lattice.workspace->lattice;
   CommitChanges(model);
   model.latticeFileName = path;
-  const std::string text = cli::MatchedLatticeText(model, lattice.matchedKnobs);
+  const std::string text = cli::MatchedLatticeText(model);
   bool ok = false;
   {
     py::gil_scoped_release release;

@@ -116,11 +116,6 @@ py::dict Match(Lattice& lattice, const std::string& start, const std::string& at
   py::dict result = Result(job, *run, model);
   if (result["converged"].cast<bool>()) {
     lattice.workspace->lattice = std::move(model);
-    for (const int id : job.settings.knobs) {
-      if (std::find(lattice.matchedKnobs.begin(), lattice.matchedKnobs.end(), id) == lattice.matchedKnobs.end()) {
-        lattice.matchedKnobs.push_back(id);
-      }
-    }
   }
   return result;
 }

@@ -49,6 +49,10 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
     for (const InputName& n : kInputNames) known = known || key == n.name;
     if (!known) throw py::type_error("touschek() got an unexpected keyword argument '" + key + "'");
   }
+  if (!options.contains("voltage") || !options.contains("harmonic")) {
+    throw py::type_error("touschek() needs the keyword arguments 'voltage' and 'harmonic': the RF bucket of the "
+                         "ring decides the acceptance and the bunch length");
+  }
   SettingsStore settings;
   RegisterAllSettings(settings);
   const LatticeModel model = lattice.workspace->lattice;
@@ -65,6 +69,7 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
     py::gil_scoped_release release;
     study->SetInput(n.input, v);
   }
+  if (const std::string failure = study->Failure(); !failure.empty()) throw CalculationError(failure);
   if (track) {
     AcceptanceResult acceptance;
     RunInterruptible([&](const std::atomic<bool>& stop) {
@@ -77,7 +82,10 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
   }
   py::dict outputs;
   const auto values = study->Outputs();
-  for (size_t i = 0; i < values.size(); ++i) outputs[py::str(std::string(kTouschekOutputs[i].label))] = values[i];
+  for (size_t i = 0; i < values.size(); ++i) {
+    const py::object value = std::isfinite(values[i]) ? py::object(py::float_(values[i])) : py::none();
+    outputs[py::str(std::string(kTouschekOutputs[i].label))] = value;
+  }
   const TouschekLifetimes& l = study->Lifetimes();
   std::vector<double> s, lin, pos, neg;
   const double none = std::numeric_limits<double>::quiet_NaN();
@@ -99,7 +107,8 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
   d["touschek_linear_h"] = l.touschekLinear / 3600.0;
   d["touschek_dynamic_h"] = Hours(l.touschekDynamic);
   d["gas_elastic_h"] = l.elastic / 3600.0;
-  d["gas_bremsstrahlung_h"] = l.bremsstrahlung / 3600.0;
+  d["gas_bremsstrahlung_h"] = Hours(l.bremsstrahlung);
+  d["warnings"] = study->Warnings();
   d["samples"] = samples;
   d["optics_failed"] = study->OpticsFailed();
   return d;

@@ -40,8 +40,9 @@ std::optional<double> Number(const std::string& text) {
   return x;
 }
 
-// Repeated corrections of the file text stop when it gives the target this closely.
-constexpr double kFileTolerance = 1e-8;
+// Repeated corrections of the file text stop when it gives the target this closely (the
+// correction's own tolerance; the file keeps every digit of the strengths, so one round does).
+constexpr double kFileTolerance = 1e-9;
 constexpr int kMaxFileRounds = 4;
 
 // The correction with the log's lines and the reason of a failure on io.err.
@@ -87,6 +88,7 @@ int RunChroma(const ParsedArgs& args, Streams io) {
   LatticeModel model = workspace.lattice;
   std::optional<ChromaCorrected> result;
   std::string text;
+  std::vector<std::string> notes;  // how the strengths defined by variables were written
   for (int round = 0;; ++round) {
     result = CorrectModel(model, workspace.log, *names, target, io);
     if (!result) return kExitUserError;
@@ -94,7 +96,8 @@ int RunChroma(const ParsedArgs& args, Streams io) {
     // The file holds the strengths rounded to its number format; the correction is repeated
     // on the lattice as read back from that text until the text itself gives the target.
     FixedAnswer yes(Answer::kYes);  // the new strengths go into the definitions
-    CommitOrRevert(model, yes);
+    notes.clear();
+    CommitOrRevert(model, yes, &notes);
     model.latticeFileName = *out;
     text = GenerateLatticeText(model, LatticeFormat::kZan);
     LatticeModel reread;
@@ -131,6 +134,7 @@ int RunChroma(const ParsedArgs& args, Streams io) {
       io.err << "zan chroma: could not write " << *out << "\n";
       return kExitUserError;
     }
+    for (const std::string& note : notes) io.err << "zan chroma: " << note << "\n";
   }
   return kExitOk;
 }

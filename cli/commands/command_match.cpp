@@ -153,7 +153,7 @@ int RunMatch(const ParsedArgs& args, Streams io) {
   }
   if (const std::optional<std::string> out = args.Value("-o")) {
     model.latticeFileName = *out;
-    if (!WriteLowerCaseFile(*out, MatchedLatticeText(model, job.settings.knobs))) {
+    if (!WriteLowerCaseFile(*out, MatchedLatticeText(model))) {
       io.err << "zan match: could not write " << *out << "\n";
       return kExitUserError;
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/commands/commands.h"
 #include "cli/support/interruptible_work.h"
@@ -59,7 +60,8 @@ void PrintJson(const TouschekStudy& study, std::ostream& os) {
                      {"touschek_linear_h", l.touschekLinear / 3600.0},
                      {"touschek_dynamic_h", OptionalJson(l.touschekDynamic, 1.0 / 3600.0)},
                      {"gas_elastic_h", l.elastic / 3600.0},
-                     {"gas_bremsstrahlung_h", l.bremsstrahlung / 3600.0},
+                     {"gas_bremsstrahlung_h", OptionalJson(l.bremsstrahlung, 1.0 / 3600.0)},
+                     {"warnings", study.Warnings()},
                      {"samples", std::move(samples)}};
   os << JsonLine(json) << "\n";
 }
@@ -71,7 +73,7 @@ void PrintText(const TouschekStudy& study, std::ostream& os) {
   for (size_t i = 0; i < outputs.size(); ++i) {
     const TouschekOutputInfo& info = kTouschekOutputs[i];
     os << std::left << std::setw(32) << info.label << std::right << " "
-       << FormatFixed(outputs[i], info.precision, info.decimals) << "\n";
+       << (std::isfinite(outputs[i]) ? FormatFixed(outputs[i], info.precision, info.decimals) : "-") << "\n";
   }
   os << std::left << std::setw(32) << "T linear [h]" << std::right << " "
      << Hours(study.Lifetimes().totalLinearHours) << "\n";
@@ -103,6 +105,11 @@ bool ReadInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumfer
 int RunTouschek(const ParsedArgs& args, Streams io) {
   // Checked against ThreadsOption by the parser: a whole number from 0 to 1024.
   const int threads = static_cast<int>(ParseNumber(args.Value("--threads").value_or("0")).value_or(0.0));
+  if (!args.Value("--voltage") || !args.Value("--harmonic")) {
+    io.err << "zan touschek: --voltage and --harmonic are required: the RF bucket of the ring decides the "
+              "acceptance and the bunch length\n";
+    return kExitUsage;
+  }
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
@@ -113,10 +120,12 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
   // The study on the default inputs gives the circumference the resolution ds is checked with.
   TouschekStudy study(workspace.lattice, inputs);
   if (!ReadInputs(args, inputs, study.Beam().circumference, io)) return kExitUsage;
-  if (study.OpticsFailed()) {
-    io.err << "zan touschek: no periodic solution; the optics start from the lattice's initial values\n";
-  }
   for (const InputOption& o : kInputOptions) study.SetInput(o.input, inputs[o.input]);
+  if (const std::string failure = study.Failure(); !failure.empty()) {
+    io.err << "zan touschek: " << failure << "\n";
+    return kExitUserError;
+  }
+  for (const std::string& warning : study.Warnings()) io.err << "zan touschek: warning: " << warning << "\n";
   bool interrupted = false;
   if (args.Has("--track")) {
     InterruptibleWork work(io.err, "samples");
@@ -157,8 +166,8 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
 
 Command TouschekCommand() {
   return {"touschek", "Touschek and residual-gas lifetimes with the local momentum acceptance",
-          "Usage: zan touschek LATTICE [--segment NAME] [--coupling PERCENT] [--current MA]\n"
-          "                            [--bunches N] [--voltage MV] [--harmonic H] [--ds M]\n"
+          "Usage: zan touschek LATTICE --voltage MV --harmonic H [--segment NAME]\n"
+          "                            [--coupling PERCENT] [--current MA] [--bunches N] [--ds M]\n"
           "                            [--dpp-resolution PERCENT] [--turns N] [--gas-z Z]\n"
           "                            [--gas-n N] [--pressure PBAR] [--track] [--threads N]\n"
           "                            [--out DIR] [--json]\n\n"
@@ -173,8 +182,8 @@ Command TouschekCommand() {
           "  --coupling PERCENT       emittance coupling (default 1)\n"
           "  --current MA             total beam current [mA] (default 1)\n"
           "  --bunches N              number of bunches, at most the harmonic number (default 1)\n"
-          "  --voltage MV             total cavity voltage [MV] (default 1)\n"
-          "  --harmonic H             harmonic number (default 1)\n"
+          "  --voltage MV             total cavity voltage [MV] (required)\n"
+          "  --harmonic H             harmonic number (required)\n"
           "  --ds M                   longitudinal resolution [m] (default 0.1)\n"
           "  --dpp-resolution PERCENT momentum resolution of the acceptance search [%]\n"
           "                           (default 1e-06)\n"
@@ -188,10 +197,18 @@ Command TouschekCommand() {
           "  --json                   one JSON object: outputs {label: value} (the 13 outputs\n"
           "                           in display units), lifetime_linear_h, lifetime_dynamic_h,\n"
           "                           touschek_linear_h, touschek_dynamic_h, gas_elastic_h,\n"
-          "                           gas_bremsstrahlung_h, samples [{s, ma_lin, ma_pos,\n"
-          "                           ma_neg}]; the dynamic values are null without --track\n\n"
+          "                           gas_bremsstrahlung_h, warnings [text], samples [{s,\n"
+          "                           ma_lin, ma_pos, ma_neg}]; the dynamic values are null\n"
+          "                           without --track\n\n"
           "Ctrl-C during the tracking ends it: the linear results are printed, the dynamic ones\n"
           "are null, no file is written (those of an earlier run stay) and the exit status is 1.\n\n"
+          "The RF options are required: no default voltage or harmonic number suits every ring.\n"
+          "Without a periodic solution, for a lattice of zero length, or when the voltage does not\n"
+          "exceed the energy loss per turn (\"no RF bucket: the voltage X MV is below the energy\n"
+          "loss per turn Y MV\") nothing is computed and the exit status is 1. A bucket height above\n"
+          "100 % is taken as 100 % by the Touschek formulas, and from 61.5 % on the gas\n"
+          "bremsstrahlung formula ends (its lifetime is null and left out of the total); both\n"
+          "with a warning on stderr.\n\n"
           "Values outside an input's range are brought into it. The sample table is written as\n"
           "LATTICE_touschek.txt beside the lattice file (or into DIR).\n",
           {SegmentOption(),

@@ -132,27 +132,9 @@ bool ParseMatchJob(const ParsedArgs& args, LatticeModel& model, MatchJob& job, s
   return true;
 }
 
-void KeepMatchedStrengths(LatticeModel& model, const std::vector<int>& knobs) {
+std::string MatchedLatticeText(LatticeModel model) {
   FixedAnswer yes(Answer::kYes);
   CommitOrRevert(model, yes);
-  for (int id : knobs) {
-    if (id >= kVariableKnobBase) continue;
-    const Element& working = model.latticeElements[static_cast<size_t>(id)];
-    const int d = ElementIndex(model.definedElements, working.name);
-    if (d < 0) continue;
-    Element& e = model.definedElements[static_cast<size_t>(d)];
-    switch (e.kind) {
-      case kDrift: e.lengthExpr = MakeExpr(FormatGeneral(e.length, 15)); break;
-      case kQuadrupole: e.quad.kExpr = MakeExpr(FormatGeneral(e.quad.k, 15)); break;
-      case kBending: e.bend.kExpr = MakeExpr(FormatGeneral(e.bend.k, 15)); break;
-      case kCombined: e.combined.kExpr = MakeExpr(FormatGeneral(e.combined.k, 15)); break;
-      default: break;  // a solenoid's strength has no expression: written as the writer does
-    }
-  }
-}
-
-std::string MatchedLatticeText(LatticeModel model, const std::vector<int>& knobs) {
-  KeepMatchedStrengths(model, knobs);
   return GenerateLatticeText(model, LatticeFormat::kZan);
 }
 

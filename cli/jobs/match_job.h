@@ -24,12 +24,8 @@ struct MatchJob {
 // message in `error`.
 bool ParseMatchJob(const ParsedArgs& args, LatticeModel& model, MatchJob& job, std::string& error);
 
-// Commits the working copies to the definitions and gives the matched element strengths (knob
-// ids `knobs`) 15 significant digits in the definitions, as an expression text that is a plain
-// number, since the writer's six decimals would move a tune by some 1e-6.
-void KeepMatchedStrengths(LatticeModel& model, const std::vector<int>& knobs);
-
-// The matched lattice in ZAN's format, with KeepMatchedStrengths applied to a copy.
-std::string MatchedLatticeText(LatticeModel model, const std::vector<int>& knobs);
+// The matched lattice in ZAN's format: the working copies committed to the definitions of a
+// copy; the writer keeps every digit of the matched strengths.
+std::string MatchedLatticeText(LatticeModel model);
 
 }  // namespace zan::cli

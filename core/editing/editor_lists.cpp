@@ -19,7 +19,7 @@ std::string ElementListLine(const Element& e) {
     case kQuadrupole: return line + " Kq = " + ExprOr(e.quad.kExpr, e.quad.k, 5, 2);
     case kBending: return line + " Ph = " + ExprOr(e.bend.angleExpr, e.bend.angle / kDegree, 6, 3);
     case kCombined: return line + " Ph = " + ExprOr(e.combined.angleExpr, e.combined.angle / kDegree, 6, 3);
-    case kSextupole: return line + " MS = " + FormatFixed(e.sext.k, 5, 2);
+    case kSextupole: return line + " MS = " + ExprOr(e.sext.kExpr, e.sext.k, 5, 2);
     case kSolenoid: return line + " Ks = " + FormatFixed(e.solenoid.ks, 5, 2);
     case kUndulator: return line + " Lb = " + FormatFixed(e.undulator.period * 1000.0, 5, 1);
     case kSeptum: return line + " Ds = " + FormatFixed(e.septum.dist, 4, 1);

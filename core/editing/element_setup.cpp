@@ -90,7 +90,8 @@ void AddKindRows(int kind, std::vector<SetupRow>& rows) {
       break;
     case kSolenoid: rows.push_back(Real<&E::solenoid, &SolenoidParams::ks>("Strength Ks", "1/m2", 1.0, 12, 6)); break;
     case kSextupole:
-      rows.push_back(Real<&E::sext, &SextupoleParams::k>("B3 [ *L ] = B\"/(2 B*rho)[ *L ]", "[m]/m3", 1.0, 12, 6));
+      rows.push_back(WithExpr<&E::sext, &SextupoleParams::k, &SextupoleParams::kExpr>(
+          "B3 [ *L ] = B\"/(2 B*rho)[ *L ]", "[m]/m3", 12, 6));
       rows.push_back(Integer<&E::sext, &SextupoleParams::slices>("Number of slices ", kSlices));
       break;
     case kBending: {

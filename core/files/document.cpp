@@ -81,8 +81,16 @@ bool ImportLatticeIntoWorkspace(Workspace& workspace, const std::string& name) {
   return true;
 }
 
+std::string LowerCaseLatticeText(std::string_view text) {
+  const std::size_t open = text.find("{com");
+  const std::size_t close = open == std::string_view::npos ? open : text.find("com}", open + 1);
+  if (close == std::string_view::npos) return ToLower(text);
+  const std::size_t end = close + 4;
+  return ToLower(text.substr(0, open)) + std::string(text.substr(open, end - open)) + ToLower(text.substr(end));
+}
+
 bool WriteLowerCaseFile(const std::string& name, std::string_view text) {
-  return !name.empty() && WriteFileAtomically(name, ToLower(text));
+  return !name.empty() && WriteFileAtomically(name, LowerCaseLatticeText(text));
 }
 
 bool WriteLatticeText(Workspace& workspace, LatticeFormat format, const std::string& name, std::string_view text) {

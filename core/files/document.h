@@ -45,7 +45,11 @@ bool OpenLatticeFile(Workspace& workspace, const std::string& name);
 // lattice changed.
 bool ImportLatticeIntoWorkspace(Workspace& workspace, const std::string& name);
 
-// Writes the text converted to lower case to the file `name` (temporary file + rename, so an
+// The text in lower case, as the lattice format has it, except the title comment
+// "{com ... com}", which keeps the case it was read with.
+std::string LowerCaseLatticeText(std::string_view text);
+
+// Writes LowerCaseLatticeText(text) to the file `name` (temporary file + rename, so an
 // existing file survives a failed write); false when it could not be written. Nothing else.
 bool WriteLowerCaseFile(const std::string& name, std::string_view text);
 

@@ -1,7 +1,12 @@
 #include "core/files/export_dialect.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
 
+#include "core/expressions/expression.h"
 #include "core/model/element_kinds.h"
 #include "core/text/format.h"
 
@@ -84,16 +89,40 @@ const Dialect& DialectOf(LatticeFormat format) {
   return kDialects[static_cast<size_t>(format)];
 }
 
+std::string ExactOr(std::string text, double stored, ReadBack back) {
+  // How far the reader's value of a text is from the stored one (infinite when unreadable).
+  auto missBy = [&](const std::string& t) {
+    const std::optional<double> written = ParsePlainNumber(t);
+    return written ? std::abs(back.Stored(*written) - stored) : std::numeric_limits<double>::infinity();
+  };
+  if (!std::isfinite(stored) || missBy(text) == 0.0) return text;
+  const double shown = back.Written(stored);
+  char buffer[40];
+  std::string candidate;
+  for (int digits = 1; digits <= 17; ++digits) {
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::general, digits).ptr;
+    candidate.assign(buffer, end);
+    if (missBy(candidate) == 0.0) return candidate;
+  }
+  // No decimal converts back exactly through the unit (a value the reader cannot produce): the
+  // closer of the usual text and all the digits.
+  return missBy(candidate) < missBy(text) ? candidate : text;
+}
+
+std::string ExactFixed(double stored, int precision, int decimals, ReadBack back) {
+  return ExactOr(FormatFixed(back.Written(stored), precision, decimals), stored, back);
+}
+
 std::string FixedNumber(const Dialect& d, double value, int precision, int decimals) {
-  return d.roundTripNumbers ? FormatShortest(value) : FormatFixed(value, precision, decimals);
+  return d.roundTripNumbers ? FormatShortest(value) : ExactFixed(value, precision, decimals);
 }
 
 std::string GeneralNumber(const Dialect& d, double value, int precision) {
-  return d.roundTripNumbers ? FormatShortest(value) : FormatGeneral(value, precision);
+  return d.roundTripNumbers ? FormatShortest(value) : ExactOr(FormatGeneral(value, precision), value);
 }
 
 std::string AutoNumber(const Dialect& d, double value, int precision, int decimals) {
-  return d.roundTripNumbers ? FormatShortest(value) : FormatAuto(value, precision, decimals);
+  return d.roundTripNumbers ? FormatShortest(value) : ExactOr(FormatAuto(value, precision, decimals), value);
 }
 
 std::string_view TypeName(LatticeFormat format, int kind) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/lattice_model.h"
+
 namespace zan {
 
 enum class LatticeFormat : int {
@@ -49,6 +51,25 @@ const Dialect& DialectOf(LatticeFormat format);
 // A number as the format writes it: the own format in the fixed, general or auto form with the
 // given digits (core/text/format.h); the exports, which hand the machine to another code, in
 // the shortest form that reads back as the same double, so that nothing is lost on the way.
+// How the reader takes a written number back to the stored value: times or divided by the
+// factor of its unit (degrees, mm, mrad, us).
+struct ReadBack {
+  double factor = 1.0;
+  bool divide = false;
+  double Stored(double written) const { return divide ? written / factor : written * factor; }
+  double Written(double stored) const { return divide ? stored * factor : stored / factor; }
+};
+inline constexpr ReadBack kAsStored{};
+inline constexpr ReadBack kFromDegrees{kDegree, false};
+inline constexpr ReadBack kFromMillimetres{1000.0, true};
+
+// `text`, the usual form of the number stored as `stored`, when the reader takes it back to the
+// same double (so that files of typed values stay as they were), else the fewest significant
+// digits that do: a computed strength or angle keeps all its digits.
+std::string ExactOr(std::string text, double stored, ReadBack back = kAsStored);
+// FormatFixed of the written value, kept exact that way.
+std::string ExactFixed(double stored, int precision, int decimals, ReadBack back = kAsStored);
+
 std::string FixedNumber(const Dialect& d, double value, int precision, int decimals);
 std::string GeneralNumber(const Dialect& d, double value, int precision);
 std::string AutoNumber(const Dialect& d, double value, int precision, int decimals);

@@ -175,7 +175,11 @@ class StatementReader {
     } else if (key == "CALIBRATION") {
       model_.calibrationFile = SideFileName(model_.workingDirectory, value);
     } else if (const GlobalKey* global = FindGlobalKey(key)) {
-      if (const std::optional<double> number = ParsePlainNumber(value)) {
+      const std::optional<double> number = ParsePlainNumber(value);
+      if (number && global->key == "ENERGY" && !(*number > 0.0)) {
+        // Every scaling with the energy (rigidity, radiation, damping) needs E > 0.
+        LatticeError(log_, key + " = " + value + " is not a positive energy in GeV, ignored");
+      } else if (number) {
         global->field(model_.glob) = *number;
       } else {
         LatticeError(log_, key + " = " + value + " is not a plain number, ignored");

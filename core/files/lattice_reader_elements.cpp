@@ -82,7 +82,7 @@ constexpr RealKey kRealKeys[] = {
     {kBending, "K2IN", [](Element& e, const ItemValue& v) { e.bend.k2in = v.number; }},
     {kBending, "K2EX", [](Element& e, const ItemValue& v) { e.bend.k2ex = v.number; }},
 
-    {kSextupole, "K", [](Element& e, const ItemValue& v) { e.sext.k = v.number; }},
+    {kSextupole, "K", [](Element& e, const ItemValue& v) { e.sext.k = v.number; e.sext.kExpr = v.expr; }},
     {kSolenoid, "K", [](Element& e, const ItemValue& v) { e.solenoid.ks = v.number; }},
 
     {kUndulator, "LAMB", [](Element& e, const ItemValue& v) { e.undulator.period = v.number; }},

@@ -132,8 +132,7 @@ class Generator {
         Blank();
         const TwissValues& t = g.initialOptics.initial;
         auto pair = [&](std::string_view k1, double v1, std::string_view k2, double v2) {
-          Statement(std::string(k1) + FormatFixed(v1, 12, 7) + std::string(k2) +
-                    FormatFixed(v2, 12, 7));
+          Statement(std::string(k1) + ExactFixed(v1, 12, 7) + std::string(k2) + ExactFixed(v2, 12, 7));
         };
         pair("    BetaX   = ", t.betax, "; AlphaX  = ", t.alphax);
         pair("    EtaX    = ", t.etax, "; EtaXP   = ", t.etaxp);

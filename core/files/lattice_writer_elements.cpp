@@ -59,7 +59,10 @@ BendView ViewBend(const Element& e) {
 
 // An angle stored in radians whose expression, if any, is in degrees.
 std::string AngleValue(double radians, const ExprRef& degreesExpr, const Dialect& d) {
-  if (!d.anglesInRadians) return ExpressionOr(d, degreesExpr, radians / kDegree, 9, 6);
+  if (!d.anglesInRadians) {
+    if (degreesExpr) return *degreesExpr;
+    return d.roundTripNumbers ? FormatShortest(radians / kDegree) : ExactFixed(radians, 9, 6, kFromDegrees);
+  }
   if (degreesExpr) return "(" + *degreesExpr + ")*dtor";
   return FormatShortest(radians);  // only the exports write radians
 }
@@ -104,7 +107,9 @@ void AddBendItems(const Element& e, const Dialect& d, ElementText& t) {
     }
   }
   if (b.gap != 0.0) {
-    AddKeyItem(t.items, d.gapKey, FixedNumber(d, b.gap * d.gapFactor, 9, kOwnGapDecimals));
+    AddKeyItem(t.items, d.gapKey,
+               own ? ExactFixed(b.gap, 9, kOwnGapDecimals, kFromMillimetres)
+                   : FixedNumber(d, b.gap * d.gapFactor, 9, kOwnGapDecimals));
     AddFringeItems(b, d, t);
     const bool secondIntegrals = own ? (b.k2in != 0.0 || b.k2ex != 0.0) : b.k2in != 0.0;
     if (!b.combined && secondIntegrals) {
@@ -128,7 +133,7 @@ void AddMultipoleItems(const Element& e, const Dialect& d, ElementText& t) {
   const MultipoleParams& mp = e.multipole;
   if (d.format == LatticeFormat::kZan) {
     AddItem(t.items, "N = ", std::to_string(mp.order));
-    AddItem(t.items, " K = ", FormatAuto(mp.bnl, 12, 8));
+    AddItem(t.items, " K = ", ExactOr(FormatAuto(mp.bnl, 12, 8), mp.bnl));
     return;
   }
   const int n = std::max(mp.order, 1);
@@ -188,37 +193,39 @@ ElementText DescribeElement(const Element& e, const Dialect& d) {
       break;
     case kSextupole:
       t.items = LengthItem(e, d);
-      AddKeyItem(t.items, d.sextupoleKey, FixedNumber(d, e.sext.k * d.sextupoleFactor, 9, 6));
+      // The target codes' sextupole strengths differ by a factor: there the number is written.
+      AddKeyItem(t.items, d.sextupoleKey,
+                 own && e.sext.kExpr ? *e.sext.kExpr : FixedNumber(d, e.sext.k * d.sextupoleFactor, 9, 6));
       if (own || tracy) AddItem(t.items, "N = ", std::to_string(e.sext.slices));
       if (tracy) t.items += ", method=meth";
       break;
     case kSolenoid:
       t.items = LengthItem(e, d);
-      AddItem(t.items, " K = ", FormatFixed(e.solenoid.ks, 9, 6));
+      AddItem(t.items, " K = ", ExactFixed(e.solenoid.ks, 9, 6));
       break;
     case kUndulator: {
       const UndulatorParams& u = e.undulator;
       t.items = LengthItem(e, d);
-      AddItem(t.items, "Lamb = ", FormatFixed(u.period, 8, 6));
-      AddItem(t.items, "Bmax = ", FormatFixed(u.bmax, 8, 6));
-      AddItem(t.items, "F1 = ", FormatFixed(u.f1, 8, 6));
-      AddItem(t.items, "F2 = ", FormatFixed(u.f2, 8, 6));
-      AddItem(t.items, "F3 = ", FormatFixed(u.f3, 8, 6));
-      AddItem(t.items, "GAP = ", FormatFixed(u.gap * 1000.0, 8, 3));
+      AddItem(t.items, "Lamb = ", ExactFixed(u.period, 8, 6));
+      AddItem(t.items, "Bmax = ", ExactFixed(u.bmax, 8, 6));
+      AddItem(t.items, "F1 = ", ExactFixed(u.f1, 8, 6));
+      AddItem(t.items, "F2 = ", ExactFixed(u.f2, 8, 6));
+      AddItem(t.items, "F3 = ", ExactFixed(u.f3, 8, 6));
+      AddItem(t.items, "GAP = ", ExactFixed(u.gap, 8, 3, kFromMillimetres));
       break;
     }
     case kSeptum:
       t.items = LengthItem(e, d);
-      AddItem(t.items, "Angle = ", FormatFixed(e.septum.angle / kDegree, 8, 5));
-      AddItem(t.items, "Dist = ", FormatFixed(e.septum.dist, 5, 2));
-      AddItem(t.items, "Thick = ", FormatFixed(e.septum.thick, 5, 2));
+      AddItem(t.items, "Angle = ", ExactFixed(e.septum.angle, 8, 5, kFromDegrees));
+      AddItem(t.items, "Dist = ", ExactFixed(e.septum.dist, 5, 2));
+      AddItem(t.items, "Thick = ", ExactFixed(e.septum.thick, 5, 2));
       break;
     case kKicker:
       t.items = LengthItem(e, d);
       AddItem(t.items, "N = ", std::to_string(e.kicker.order));
-      AddItem(t.items, " K = ", FormatFixed(e.kicker.kick * 1000.0, 8, 3));
-      AddItem(t.items, " X = ", FormatFixed(e.kicker.x * 1000.0, 8, 3));
-      AddItem(t.items, " T = ", FormatFixed(e.kicker.t * 1e6, 8, 3));
+      AddItem(t.items, " K = ", ExactFixed(e.kicker.kick, 8, 3, ReadBack{0.001, false}));
+      AddItem(t.items, " X = ", ExactFixed(e.kicker.x, 8, 3, ReadBack{0.001, false}));
+      AddItem(t.items, " T = ", ExactFixed(e.kicker.t, 8, 3, ReadBack{1e-6, false}));
       break;
     case kOpticsMarker: {
       const MarkerOptics& o = e.markerOptics;
@@ -226,11 +233,11 @@ ElementText DescribeElement(const Element& e, const Dialect& d) {
           {"BetaX = ", o.betax}, {"AlphaX = ", o.alphax}, {"BetaY = ", o.betay},
           {"AlphaY = ", o.alphay}, {"EtaX  = ", o.etax}, {"EtaXP  = ", o.etaxp},
           {"EtaY  = ", o.etay}, {"EtaYP  = ", o.etayp}};
-      for (const auto& [key, value] : values) AddItem(t.items, key, FormatFixed(value, 10, 6));
+      for (const auto& [key, value] : values) AddItem(t.items, key, ExactFixed(value, 10, 6));
       break;
     }
     case kPhotonBeam:
-      AddItem(t.items, "XL = ", FormatFixed(e.photon.length, 9, 2));
+      AddItem(t.items, "XL = ", ExactFixed(e.photon.length, 9, 2));
       AddItem(t.items, "Style = ", std::to_string(e.photon.style));
       // The reader sets the snapshot flag for any SNAP item, whatever its value: only a set
       // flag is written, so that a cleared one reads back cleared.
@@ -238,7 +245,7 @@ ElementText DescribeElement(const Element& e, const Dialect& d) {
       break;
     case kGirder:
       AddItem(t.items, "typ = ", std::to_string(e.girder.type));
-      AddItem(t.items, "shift = ", FormatFixed(e.girder.shift, 8, 5));
+      AddItem(t.items, "shift = ", ExactFixed(e.girder.shift, 8, 5));
       break;
     case kMultipole:
       AddMultipoleItems(e, d, t);
@@ -247,8 +254,8 @@ ElementText DescribeElement(const Element& e, const Dialect& d) {
       break;
   }
   if (d.writesApertures) {
-    AddItem(t.items, "Ax = ", FormatFixed(e.apertureX, 5, 2));
-    AddItem(t.items, "Ay = ", FormatFixed(e.apertureY, 5, 2));
+    AddItem(t.items, "Ax = ", ExactFixed(e.apertureX, 5, 2));
+    AddItem(t.items, "Ay = ", ExactFixed(e.apertureY, 5, 2));
   }
   return t;
 }

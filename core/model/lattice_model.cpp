@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/model/strength_variables.h"
 #include "core/text/format.h"
 
 namespace zan {
@@ -145,7 +146,7 @@ bool ElementsEqual(const Element& a, const Element& b) {
              same(p.gap, q.gap) && same(p.k1in, q.k1in) && same(p.k1ex, q.k1ex) && same(p.k2in, q.k2in) &&
              same(p.k2ex, q.k2ex);
     }
-    case kSextupole: return same(a.sext.k, b.sext.k) && a.sext.slices == b.sext.slices;
+    case kSextupole: return same(a.sext.k, b.sext.k) && a.sext.slices == b.sext.slices && a.sext.kExpr == b.sext.kExpr;
     case kSolenoid: return same(a.solenoid.ks, b.solenoid.ks);
     case kHCorrector:
     case kVCorrector: return same(a.corrector.kick, b.corrector.kick);
@@ -177,7 +178,7 @@ int LastDefinition(const LatticeModel& model, std::string_view name) {
 
 }  // namespace
 
-Answer CommitOrRevert(LatticeModel& model, Confirm& confirm) {
+Answer CommitOrRevert(LatticeModel& model, Confirm& confirm, std::vector<std::string>* notes) {
   bool differ = false;
   for (const Element& working : model.latticeElements) {
     const int d = LastDefinition(model, working.name);
@@ -189,6 +190,10 @@ Answer CommitOrRevert(LatticeModel& model, Confirm& confirm) {
   if (!differ) return Answer::kYes;
   const Answer answer = confirm.AskYesNoCancel("Save changes ?");
   if (answer == Answer::kCancel) return answer;
+  if (answer == Answer::kYes) {
+    const std::vector<std::string> kept = KeepStrengthVariables(model);
+    if (notes != nullptr) notes->insert(notes->end(), kept.begin(), kept.end());
+  }
   for (Element& working : model.latticeElements) {
     const int d = LastDefinition(model, working.name);
     if (d < 0) continue;

@@ -89,6 +89,7 @@ struct BendingParams {
 struct SextupoleParams {
   double k = 0.0;  // m = B''/(2 B rho) [1/m3]; integrated mL [1/m2] when L = 0
   int slices = 1;  // >= 1
+  ExprRef kExpr;
 };
 struct SolenoidParams {
   double ks = 0.0;
@@ -294,9 +295,10 @@ void SetSliceStrength(Element& element, double value);
 bool ElementsEqual(const Element& a, const Element& b);
 
 // Compares every working copy with its definition; when any differ, asks "Save changes ?":
-// Yes copies the working copies over the definitions, No the definitions back, Cancel nothing.
-// Returns Yes without asking when nothing differs.
-Answer CommitOrRevert(LatticeModel& model, Confirm& confirm);
+// Yes copies the working copies over the definitions (a strength a calculation changed keeps
+// its variable where it can, KeepStrengthVariables; its notes go to `notes` when given), No the
+// definitions back, Cancel nothing. Returns Yes without asking when nothing differs.
+Answer CommitOrRevert(LatticeModel& model, Confirm& confirm, std::vector<std::string>* notes = nullptr);
 
 // Cuts a name to the 15 characters names may have.
 std::string CutName(std::string_view name);

@@ -5,6 +5,7 @@
 
 #include "optics/maps/element_maps.h"
 #include "optics/maps/map_steps.h"
+#include "optics/maps/principal_trajectories.h"
 #include "optics/parameters/optics_integrals.h"
 
 namespace zan {
@@ -14,26 +15,9 @@ namespace {
 // Horizontal body matrix of a bend with focusing kx, including the dispersion it generates
 // (column 4) with the radius rho at the momentum of the run.
 void FillBendHorizontal(Matrix5& e, double kx, double rho, double length) {
-  const double l = length;
-  if (std::abs(kx) < kSmallFocusing) {
-    e(0, 0) = 1.0;
-    e(0, 1) = l;
-    e(1, 0) = 0.0;
-    e(1, 1) = 1.0;
-    e(0, 4) = l * l / (2.0 * rho);
-    e(1, 4) = l / rho;
-    return;
-  }
-  FillFocusingBlock(e, 0, kx, l);
-  const double q = std::sqrt(std::abs(kx));
-  const double phi = q * l;
-  if (kx > 0.0) {
-    e(0, 4) = (1.0 - std::cos(phi)) / (rho * kx);
-    e(1, 4) = std::sin(phi) / (rho * q);
-  } else {
-    e(0, 4) = -(1.0 - std::cosh(phi)) / (rho * std::abs(kx));
-    e(1, 4) = std::sinh(phi) / (rho * q);
-  }
+  FillFocusingBlock(e, 0, kx, length);
+  e(0, 4) = FocusingFunction(2, kx, length) / rho;
+  e(1, 4) = e(0, 1) / rho;
 }
 
 // Body of the bend between its edges: matrix, orbit, optics, chromaticity, radiation integrals.
@@ -69,10 +53,8 @@ void BendBodyMap(OpticsState& st, int flags, double dpp, double angle, double k,
   const Matrix5& b = entry.twiss;
   const double jy = BetaIntegral(ky, length, BetaY(b), AlphaY(b), GammaY(b));
   if (chromaticity) {
-    if (std::abs(kx) >= kSmallFocusing) {
-      const double jx = BetaIntegral(kx, length, BetaX(b), AlphaX(b), GammaX(b));
-      st.chromX += -kx * jx / (4.0 * std::numbers::pi);
-    }
+    const double jx = BetaIntegral(kx, length, BetaX(b), AlphaX(b), GammaX(b));
+    st.chromX += -kx * jx / (4.0 * std::numbers::pi);
     st.chromY += -ky * jy / (4.0 * std::numbers::pi);
   }
   if (radiation) {

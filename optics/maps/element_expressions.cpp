@@ -30,6 +30,8 @@ bool EvaluateElementExpressions(Element& element, ExpressionEvaluator& evaluator
   update(element.length, element.lengthExpr);
   if (element.kind == kQuadrupole) {
     update(element.quad.k, element.quad.kExpr);
+  } else if (element.kind == kSextupole) {
+    update(element.sext.k, element.sext.kExpr);
   } else if (element.kind == kBending) {
     BendingParams& b = element.bend;
     update(b.k, b.kExpr);

@@ -9,7 +9,7 @@
 namespace zan {
 
 // Recomputes the parameters of `element` that have expressions: the length; a quadrupole's k;
-// a bend's or combined magnet's k and its angle and edge angles (expressions in degrees).
+// a sextupole's k; a bend's or combined magnet's k and its angle and edge angles (expressions in degrees).
 // A parameter whose expression fails keeps its value, and "ella_val expression evaluation
 // error for NAME" goes to the diagnostics sink (when there is one). Returns false when any
 // expression failed.

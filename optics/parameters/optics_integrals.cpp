@@ -4,14 +4,14 @@
 #include <numbers>
 
 #include "numerics/special_functions.h"
+#include "optics/maps/principal_trajectories.h"
 
 namespace zan {
 
 namespace {
 
 // Principal trajectories of a plane with constant focusing K over length L and the integrals
-// of their products: C(s) = cos(q s) or cosh(q s), S(s) = sin(q s)/q or sinh(q s)/q.
-// |K| below kSmallFocusing takes the limits of straight motion.
+// of their products, continuous in K down to straight motion (K = 0).
 struct PlaneIntegrals {
   double c = 1.0, s = 0.0;       // C(L), S(L)
   double intC = 0.0, intS = 0.0;  // integrals of C and S
@@ -20,83 +20,41 @@ struct PlaneIntegrals {
 };
 
 PlaneIntegrals Plane(double k, double length) {
+  const PrincipalTrajectories t = Principal(k, length);
   PlaneIntegrals p;
-  const double l = length;
-  if (std::abs(k) < kSmallFocusing) {
-    p.c = 1.0;
-    p.s = l;
-    p.intC = l;
-    p.intS = l * l / 2.0;
-    p.intOneMinusCOverK = l * l * l / 6.0;
-    p.intC2 = l;
-    p.intS2 = l * l * l / 3.0;
-    p.intSC = l * l / 2.0;
-    return p;
-  }
-  const double q = std::sqrt(std::abs(k));
-  const double phi = q * l;
-  if (k > 0.0) {
-    p.c = std::cos(phi);
-    p.s = std::sin(phi) / q;
-  } else {
-    p.c = std::cosh(phi);
-    p.s = std::sinh(phi) / q;
-  }
-  p.intC = p.s;
-  p.intS = (1.0 - p.c) / k;
-  p.intOneMinusCOverK = (l - p.s) / k;
-  p.intC2 = (l + p.s * p.c) / 2.0;
-  p.intS2 = (l - p.s * p.c) / (2.0 * k);
-  p.intSC = p.s * p.s / 2.0;
+  p.c = t.c;
+  p.s = t.s;
+  p.intC = t.s;
+  p.intS = t.oneMinusCOverK;
+  p.intOneMinusCOverK = t.lMinusSOverK;
+  p.intC2 = t.intC2;
+  p.intS2 = t.intS2;
+  p.intSC = t.intSC;
   return p;
 }
 
 }  // namespace
 
 double BetaIntegral(double k, double length, double beta0, double alpha0, double gamma0) {
-  const double l = length;
-  if (k == 0.0) return beta0 * l - alpha0 * l * l + gamma0 * l * l * l / 3.0;
-  const double q = std::sqrt(std::abs(k));
-  const double phi = q * l;
-  if (k > 0.0) {
-    const double sn = std::sin(phi), cs = std::cos(phi);
-    return 0.5 * ((beta0 - gamma0 / k) * sn * cs / q + (beta0 + gamma0 / k) * l -
-                  2.0 * alpha0 * sn * sn / k);
-  }
-  const double sh = std::sinh(phi), ch = std::cosh(phi);
-  const double q2 = q * q;
-  return 0.5 * ((beta0 + gamma0 / q2) * sh * ch / q + (beta0 - gamma0 / q2) * l -
-                2.0 * alpha0 * sh * sh / q2);
+  // beta(s) = beta0 C^2 - 2 alpha0 S C + gamma0 S^2.
+  const PrincipalTrajectories t = Principal(k, length);
+  return beta0 * t.intC2 - 2.0 * alpha0 * t.intSC + gamma0 * t.intS2;
 }
 
 BendBodyIntegrals BendBody(double kx, double rho, double length, double d0, double dp0,
                            double beta0, double alpha0, double gamma0) {
-  BendBodyIntegrals r;
+  // D(s) = d0 C + dp0 S + F/rho with F = (1 - C)/K. Transported back to the entry with the
+  // inverse of the body matrix, (D, D') becomes (d0 - F/rho, dp0 + S/rho), so H(s) is the
+  // entry Twiss form of that vector and its integral needs only the integrals of F, S, F^2,
+  // F S = (F^2/2)' and S^2.
+  const PrincipalTrajectories t = Principal(kx, length);
   const double l = length;
-  if (std::abs(kx) < kSmallFocusing) {
-    const double l2 = l * l, l3 = l2 * l;
-    r.intD = d0 * l + dp0 * l2 / 2.0 + l3 / (6.0 * rho);
-    r.intH = (beta0 * dp0 + alpha0 * d0) * l2 / rho +
-             (gamma0 * d0 * d0 + 2.0 * alpha0 * d0 * dp0 + beta0 * dp0 * dp0) * l +
-             (beta0 / rho - gamma0 * d0 - alpha0 * dp0) * l3 / (3.0 * rho) -
-             alpha0 * l2 * l2 / (4.0 * rho * rho) + gamma0 * l3 * l2 / (20.0 * rho * rho);
-    return r;
-  }
-  const double sigma = kx > 0.0 ? 1.0 : -1.0;
-  const double k = std::abs(kx);
-  const double q = std::sqrt(k);
-  const double phi = q * l;
-  const double c = sigma > 0.0 ? std::cos(phi) : std::cosh(phi);
-  const double s = sigma > 0.0 ? std::sin(phi) : std::sinh(phi);
-  const double dt = d0 - sigma / (rho * k);  // distance from the particular solution
-  r.intD = dt * s / q + sigma * dp0 * (1.0 - c) / k + sigma * l / (rho * k);
-  r.intH = (gamma0 * dt * dt + 2.0 * alpha0 * dt * dp0 + beta0 * dp0 * dp0) * l +
-           2.0 * sigma *
-               ((1.0 - c) * (alpha0 * dt + beta0 * dp0) + (alpha0 * dp0 + gamma0 * dt) * s / q) /
-               (rho * k) +
-           (2.0 * sigma * alpha0 * s * s / q + (sigma * beta0 + gamma0 / k) * q * l +
-            (gamma0 / k - sigma * beta0) * c * s) /
-               (2.0 * rho * rho * k * q);
+  const double f = t.oneMinusCOverK, intF = t.lMinusSOverK;
+  BendBodyIntegrals r;
+  r.intD = d0 * t.s + dp0 * f + intF / rho;
+  r.intH = gamma0 * (d0 * d0 * l - 2.0 * d0 * intF / rho + t.intF2 / (rho * rho)) +
+           2.0 * alpha0 * (d0 * dp0 * l + d0 * f / rho - dp0 * intF / rho - f * f / (2.0 * rho * rho)) +
+           beta0 * (dp0 * dp0 * l + 2.0 * dp0 * f / rho + t.intS2 / (rho * rho));
   return r;
 }
 
@@ -178,16 +136,9 @@ void PhaseAdvance(OpticsState& st) {
 
 void AddOrbitInducedDispersion(Matrix5& e, double delta, double k, double length) {
   if (delta == 0.0 || length == 0.0) return;  // no kick, or a thin element (E = identity)
-  if (std::abs(k) < 1e-4) {
-    e(0, 4) += delta * length / 2.0;
-    e(1, 4) += delta;
-    return;
-  }
-  const double phi = std::sqrt(std::abs(k)) * length;
-  const double c = k > 0.0 ? std::cos(phi) : std::cosh(phi);
-  const double s = k > 0.0 ? std::sin(phi) : std::sinh(phi);
-  e(0, 4) += delta * (1.0 - c) / (k * length);
-  e(1, 4) += delta * s / phi;
+  const PrincipalTrajectories t = Principal(k, length);
+  e(0, 4) += delta * t.oneMinusCOverK / length;
+  e(1, 4) += delta * t.s / length;
 }
 
 }  // namespace zan

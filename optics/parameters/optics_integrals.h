@@ -10,9 +10,6 @@
 
 namespace zan {
 
-// Bends below this horizontal focusing |Kx| [1/m2] use the zero-focusing limits.
-inline constexpr double kSmallFocusing = 1e-7;
-
 // Integral of beta over length L in a plane of constant focusing K (K > 0 focusing; K = 0
 // straight), from the entry Twiss beta0, alpha0, gamma0.
 double BetaIntegral(double k, double length, double beta0, double alpha0, double gamma0);

@@ -484,16 +484,20 @@ class Lattice:
 
     def touschek(self, track=False, threads=0, **inputs):
         """Touschek and residual-gas lifetimes with the local momentum acceptance, as zan touschek
-        computes them. Inputs in the units of its options (defaults of the Touschek window's
-        settings): coupling [%], current [mA], bunches, voltage [MV], harmonic, ds [m],
-        dpp_resolution [%], turns, gas_z, gas_n, pressure [pbar]; values outside their ranges are
-        brought into them. track: the momentum acceptance of each side also by tracking (on
-        `threads` threads, 0 all cores; the same results for any count).
+        computes them. Inputs in the units of its options: voltage [MV] and harmonic (both
+        required, as on the command line), and (defaults of the Touschek window's settings)
+        coupling [%], current [mA], bunches, ds [m], dpp_resolution [%], turns, gas_z, gas_n,
+        pressure [pbar]; values outside their ranges are brought into them. track: the momentum
+        acceptance of each side also by tracking (on `threads` threads, 0 all cores; the same
+        results for any count). Raises CalculationError without a periodic solution, for a
+        lattice of zero length, or without RF bucket (voltage not above the energy loss).
 
         Returns a dict: outputs {label: value} (the 13 outputs of the window in display units),
         lifetime_linear_h, lifetime_dynamic_h, touschek_linear_h, touschek_dynamic_h,
-        gas_elastic_h, gas_bremsstrahlung_h (the dynamic ones None without tracking), samples
-        {s, ma_lin, ma_pos, ma_neg} as numpy arrays (NaN without tracking) and optics_failed."""
+        gas_elastic_h, gas_bremsstrahlung_h (the dynamic ones None without tracking, the
+        bremsstrahlung one None from a bucket height of 61.5 % on), warnings (results taken at
+        the limits of their formulas), samples {s, ma_lin, ma_pos, ma_neg} as numpy arrays (NaN
+        without tracking) and optics_failed (False: a lattice without one raises)."""
         return _zan.touschek(self._core, {k: float(v) for k, v in inputs.items()}, bool(track),
                              _threads(threads))
 

@@ -74,12 +74,13 @@ TEST(LgbCommand, LgbWrittenIntoALatticeGivesTheOptimisersIntegralsInTheOptics) {
     const std::string json = table.str();
     const size_t summary = json.find("\"summary\"");
     ASSERT_NE(summary, std::string::npos);
-    // The lattice file keeps six decimals of the slice lengths (0.033333 m): I2 agrees to 1e-5.
-    EXPECT_NEAR(test::JsonNumbersFrom(json, "SYNCH_2", summary)[0] / Number(run.out, "I2"), 1.0, 2e-5) << mode;
+    // The lattice file keeps every digit of the slice lengths and angles: I2 agrees to the
+    // rounding of the sums over the slices (measured 2e-12).
+    EXPECT_NEAR(test::JsonNumbersFrom(json, "SYNCH_2", summary)[0] / Number(run.out, "I2"), 1.0, 1e-10) << mode;
     // The optics engine also has the bends' own focusing, which the model's drift-like beta
     // leaves out (a few 1e-4 for this 4 degree bend); both integrate each slice exactly.
     EXPECT_NEAR(test::JsonNumbersFrom(json, "SYNCH_5", summary)[0] / Number(run.out, "I5"), 1.0, 5e-4) << mode;
-    EXPECT_NEAR(test::JsonNumbersFrom(json, "ANGLE", summary)[0], 4.0, 1e-5);
+    EXPECT_NEAR(test::JsonNumbersFrom(json, "ANGLE", summary)[0], 4.0, 1e-12);
   }
   // The name is taken now.
   const ZanRun again = RunZanWords({"lgb", "--into", out, "-o", out, "--name", "LGB1"});

@@ -120,10 +120,14 @@ TEST(TouschekCommand, BadOptionsAndTheTextTable) {
     int code;
     std::string message;
   } cases[] = {
-      {{"touschek", kExample.string(), "--current", "lots", "--out", out}, 2, "--current needs a number"},
-      {{"touschek", kExample.string(), "--threads", "-3", "--out", out}, 2, "--threads needs a whole number"},
-      {{"touschek", (dir / "missing.zan").string(), "--out", out}, 1, ""},
-      {{"touschek", kExample.string(), "--coupling", "300", "--out", out}, 0, "outside its range; 100 is used"},
+      {{"touschek", kExample.string(), "--current", "lots", "--voltage", "1.5", "--harmonic", "300", "--out", out},
+       2, "--current needs a number"},
+      {{"touschek", kExample.string(), "--threads", "-3", "--voltage", "1.5", "--harmonic", "300", "--out", out},
+       2, "--threads needs a whole number"},
+      {{"touschek", kExample.string(), "--voltage", "1.5", "--out", out}, 2, "--voltage and --harmonic are required"},
+      {{"touschek", (dir / "missing.zan").string(), "--voltage", "1.5", "--harmonic", "300", "--out", out}, 1, ""},
+      {{"touschek", kExample.string(), "--coupling", "300", "--voltage", "1.5", "--harmonic", "300", "--out", out},
+       0, "outside its range; 100 is used"},
   };
   for (const auto& c : cases) {
     const ZanRun run = RunZanWords(c.words);
@@ -132,12 +136,58 @@ TEST(TouschekCommand, BadOptionsAndTheTextTable) {
   }
   // Without --out the table goes beside the lattice file, and no ZAPLAT file is written.
   fs::copy_file(kExample, dir / "ring.zan");
-  const ZanRun run = RunZanWords({"touschek", (dir / "ring.zan").string()});
+  const ZanRun run = RunZanWords({"touschek", (dir / "ring.zan").string(), "--voltage", "1.5", "--harmonic", "300"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_TRUE(fs::exists(dir / "ring_touschek.txt"));
   EXPECT_FALSE(fs::exists(dir / "ring_zaplat.dat"));
   EXPECT_NE(run.out.find("Touschek scattering T [h]"), std::string::npos);
   EXPECT_NE(run.out.find("T dynamic [h]                    -"), std::string::npos);
+}
+
+// Impossible results are never printed: no periodic solution, no length or no RF bucket end the
+// command with exit 1 and the reason; a bucket beyond the formulas' range gives warnings and
+// lifetimes that are positive numbers or null.
+TEST(TouschekCommand, NoResultWithoutBucketOrPeriodicSolution) {
+  zan::testing::TempDir dir;
+  std::string unstable = test::kFodoRing;
+  unstable.replace(unstable.find("KF = 1.2"), 8, "KF = 12.0");
+  zan::testing::WriteText(dir / "unstable.zan", unstable);
+  zan::testing::WriteText(dir / "point.zan", "M : Marker;\nRING : M;\n");
+  const std::string out = dir.path().string();
+  // 100 MV at harmonic number 1 on the example: a bucket height of some 270 %.
+  const struct {
+    std::string lattice, voltage, harmonic;
+    int code;
+    std::string message;
+  } cases[] = {
+      {kExample.string(), "0.01", "300", 1,
+       "zan touschek: no RF bucket: the voltage 0.01 MV is below the energy loss per turn "},
+      {(dir / "unstable.zan").string(), "1.5", "300", 1, "zan touschek: no periodic solution at dp/p = 0\n"},
+      {(dir / "point.zan").string(), "1.5", "300", 1, "zan touschek: the lattice has zero length\n"},
+      {kExample.string(), "100", "1", 0, "zan touschek: warning: the RF bucket height "},
+  };
+  for (const auto& c : cases) {
+    const ZanRun run =
+        RunZanWords({"touschek", c.lattice, "--voltage", c.voltage, "--harmonic", c.harmonic, "--out", out});
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.code != 0) {
+      EXPECT_EQ(run.out, "");
+      continue;
+    }
+    for (const char* impossible : {"NAN", "nan", "INF", "inf"}) {
+      EXPECT_EQ(run.out.find(std::string(impossible) + "\n"), std::string::npos) << run.out;
+    }
+  }
+  const ZanRun json = RunZanWords({"touschek", kExample.string(), "--voltage", "100", "--harmonic", "1", "--out",
+                                   out, "--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_NE(json.out.find("\"gas_bremsstrahlung_h\": null"), std::string::npos) << json.out.substr(0, 1000);
+  for (const char* key : {"lifetime_linear_h", "touschek_linear_h", "gas_elastic_h"}) {
+    const std::vector<double> v = test::JsonNumbers(json.out, key);
+    ASSERT_EQ(v.size(), 1u) << key;
+    EXPECT_GT(v[0], 0.0) << key;
+  }
 }
 
 }  // namespace

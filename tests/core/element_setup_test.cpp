@@ -37,8 +37,8 @@ TEST(ElementSetupRows, BendingRowsInOrder) {
   EXPECT_EQ(Labels(kMonitor), (std::vector<std::string>{"Horizontal aperture", "Vertical   aperture"}));
 }
 
-// Exactly the length, quadrupole strength, bend and combined angles and gradients take
-// expressions.
+// Exactly the length, quadrupole and sextupole strengths, bend and combined angles and
+// gradients take expressions.
 TEST(ElementSetupRows, RowsThatTakeExpressions) {
   std::vector<std::string> withExpr;
   for (int kind = 0; kind < kKindCount; ++kind) {
@@ -50,7 +50,7 @@ TEST(ElementSetupRows, RowsThatTakeExpressions) {
   }
   EXPECT_EQ(withExpr, (std::vector<std::string>{"QU Strength Kq = B'/B*rho", "BE Bending angle", "BE Entry edge angle",
                                                 "BE Exit  edge angle", "BE Strength Kb = B'/B*rho",
-                                                "CO Bending angle", "CO Entrance edge angle", "CO Exit edge angle",
+                                                "SX B3 [ *L ] = B\"/(2 B*rho)[ *L ]", "CO Bending angle", "CO Entrance edge angle", "CO Exit edge angle",
                                                 "CO Quadrupole strength"}));
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace zan {
 namespace {
@@ -130,6 +132,70 @@ TEST(CommitOrRevert, AsksOnlyWhenSomethingChanged) {
   EXPECT_EQ(CommitOrRevert(model, yes), Answer::kYes);
   EXPECT_EQ(yes.asked, 1);
   EXPECT_EQ(model.definedElements[0].quad.k, 2.5);
+}
+
+// A strength a calculation set (the working copy differs from its expression's value) keeps a
+// variable that feeds it alone; in every other case the expression is dropped, with a note.
+TEST(CommitOrRevert, KeepsTheVariableOfAChangedStrengthWhereItCan) {
+  struct Case {
+    const char* name;
+    const char* sdExpression;  // the strength of SD; SF is K = MSF
+    std::vector<Variable> extra;
+    bool kept;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"OwnVariable", "MSD", {}, true, "MSF = 2.5 (SF)"},
+      {"SharedVariable", "MSF", {}, false, "SF: MSF also feeds SD; its new strength is written as a number"},
+      {"ReadByAVariable", "MSD", {{"Y", 0.0, "MSF*2", false, -1}}, false,
+       "SF: MSF also feeds the variable Y; its new strength is written as a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LatticeModel model;
+    model.variables = {{"MSF", 1.0, "", false, -1}, {"MSD", -1.0, "", false, -1}};
+    model.variables.insert(model.variables.end(), c.extra.begin(), c.extra.end());
+    Element sf = Make("SF", kSextupole, 0.1), sd = Make("SD", kSextupole, 0.1);
+    sf.sext.k = 1.0;
+    sf.sext.kExpr = MakeExpr("MSF");
+    sd.sext.k = std::string(c.sdExpression) == "MSF" ? 1.0 : -1.0;
+    sd.sext.kExpr = MakeExpr(c.sdExpression);
+    model.definedElements = {sf, sd};
+    model.latticeElements = model.definedElements;
+    model.latticeElements[0].sext.k = 2.5;  // the correction's new strength
+    FixedAnswer yes(Answer::kYes);
+    std::vector<std::string> notes;
+    EXPECT_EQ(CommitOrRevert(model, yes, &notes), Answer::kYes);
+    EXPECT_EQ(notes, std::vector<std::string>{c.note});
+    const Element& written = model.definedElements[0];
+    EXPECT_EQ(written.sext.k, 2.5);
+    EXPECT_EQ(written.sext.kExpr != nullptr, c.kept);
+    EXPECT_EQ(model.variables[0].value, c.kept ? 2.5 : 1.0);
+    EXPECT_EQ(model.definedElements[1].sext.kExpr->c_str(), std::string(c.sdExpression));  // unchanged
+  }
+}
+
+TEST(CommitOrRevert, AStrengthGivenByAnExpressionOrAnExpressionVariableBecomesANumber) {
+  LatticeModel model;
+  model.variables = {{"A", 1.0, "", false, -1}, {"B", 2.0, "A*2", false, -1}};
+  Element q1 = Make("Q1", kQuadrupole, 0.2), q2 = Make("Q2", kQuadrupole, 0.2);
+  q1.quad.k = 2.0;
+  q1.quad.kExpr = MakeExpr("A*2");
+  q2.quad.k = 2.0;
+  q2.quad.kExpr = MakeExpr("B");
+  model.definedElements = {q1, q2};
+  model.latticeElements = model.definedElements;
+  model.latticeElements[0].quad.k = 3.0;
+  model.latticeElements[1].quad.k = 4.0;
+  FixedAnswer yes(Answer::kYes);
+  std::vector<std::string> notes;
+  CommitOrRevert(model, yes, &notes);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "Q1: K = A*2 is an expression, not a single variable; its new strength is written as a number",
+                       "Q2: B is defined by the expression A*2; its new strength is written as a number"}));
+  EXPECT_FALSE(model.definedElements[0].quad.kExpr);
+  EXPECT_FALSE(model.definedElements[1].quad.kExpr);
+  EXPECT_EQ(model.variables[0].value, 1.0);
 }
 
 TEST(ResetLattice, RestoresDefaults) {

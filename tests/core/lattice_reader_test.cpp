@@ -347,6 +347,15 @@ TEST(ReadLattice, AnEnergyExpressionIsNotEvaluated) {
   EXPECT_EQ(r.lines, std::vector<std::string>{"LATTICE ERROR > ENERGY = 2*1.2 is not a plain number, ignored"});
 }
 
+TEST(ReadLattice, ANonPositiveEnergyIsRefusedAndTheDefaultKept) {
+  for (const std::string value : {"-3", "0", "-0.0", "1E-400"}) {
+    const ReadOutcome r = Read("ENERGY = " + value + ";");
+    EXPECT_EQ(r.model.glob.energy, 1.0) << value;
+    EXPECT_EQ(r.lines, std::vector<std::string>{"LATTICE ERROR > ENERGY = " + value +
+                                                " is not a positive energy in GeV, ignored"});
+  }
+}
+
 TEST(ReadLattice, OrbitDppIsAVariableAndDppTheMomentumDeviation) {
   const ReadOutcome r = Read("ORBITDPP=0.001;");
   ASSERT_EQ(r.model.variables.size(), 1u);

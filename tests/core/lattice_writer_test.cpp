@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/document.h"
 #include "core/files/export_dialect.h"
 #include "core/files/lattice_writer_elements.h"
 #include "tests/core/lattice_builder.h"
@@ -208,7 +209,8 @@ const KindCase kKindCases[] = {
        e.sext.k = 12.345678901;
        e.sext.slices = 4;
      },
-     "Sextupole, L = 0.200000, K = 12.345679, N = 4, Ax = 50.00, Ay = 50.00"},
+     // A strength with more digits than six decimals keeps them.
+     "Sextupole, L = 0.200000, K = 12.345678901, N = 4, Ax = 50.00, Ay = 50.00"},
     {"Solenoid", kSolenoid,
      [](Element& e) {
        e.length = 0.5;
@@ -222,8 +224,9 @@ const KindCase kKindCases[] = {
        e.undulator.bmax = 1.2;
        e.undulator.gap = 0.011;
      },
-     "Undulator, L = 2.000000, Lamb = 0.050000, Bmax = 1.200000, F1 = 0.636620, "
-     "F2 = 0.500000, F3 = 0.424413, GAP = 11.000, Ax = 50.00, Ay = 50.00"},
+     // The default form factors 2/pi and 4/(3 pi) are computed: written with every digit.
+     "Undulator, L = 2.000000, Lamb = 0.050000, Bmax = 1.200000, F1 = 0.6366197723675814, "
+     "F2 = 0.500000, F3 = 0.4244131815783876, GAP = 11.000, Ax = 50.00, Ay = 50.00"},
     {"Septum", kSeptum,
      [](Element& e) {
        e.length = 0.8;
@@ -238,7 +241,7 @@ const KindCase kKindCases[] = {
        e.kicker.order = 2;
        e.kicker.kick = 0.0015;
        e.kicker.x = 0.012;
-       e.kicker.t = 2.5e-6;
+       e.kicker.t = 2.5 * 1e-6;  // as the reader stores "T = 2.5" [us]
      },
      "Kicker, L = 0.400000, N = 2,  K = 1.500,  X = 12.000,  T = 2.500, Ax = 50.00, Ay = 50.00"},
     {"OpticsMarker", kOpticsMarker,
@@ -341,17 +344,69 @@ TEST(OwnFormat, ExpressionsAreWrittenInsteadOfTheirValues) {
             "Ax = 50.00, Ay = 50.00");
 }
 
-TEST(OwnFormat, VariablesAlignAndPlainValuesHaveFifteenDigits) {
+TEST(OwnFormat, VariablesAlignAndPlainValuesHaveFifteenDigitsOrAllThatReadBack) {
   LatticeModel m;
   m.variables.push_back({"A", 1.0 / 3.0, "", false, -1});
   m.variables.push_back({"LONGNAME", 2.5e-7, "", false, -1});
   m.variables.push_back({"X", 0.0, "A + LONGNAME", false, -1});  // text kept with its blanks
   const std::string text = GenerateLatticeText(m, LatticeFormat::kZan);
-  EXPECT_NE(text.find("\r\nA         = 0.333333333333333;\r\n"
+  EXPECT_NE(text.find("\r\nA         = 0.3333333333333333;\r\n"
                       "LONGNAME  = 2.5E-7;\r\n"
                       "X         = A + LONGNAME;\r\n"),
             std::string::npos)
       << text;
+}
+
+// A number whose usual form reads back as the same double is written as always (files of typed
+// values stay as they were); a computed one in the fewest digits that read back exactly, also
+// where the reader converts the unit (degrees, mm, mrad).
+TEST(OwnFormat, ComputedNumbersKeepEveryDigit) {
+  Element q;
+  InitElement(q, kQuadrupole, GlobType{});
+  q.length = 0.25;
+  q.quad.k = 1.2345678912345;
+  EXPECT_EQ(Own(q), "Quadrupole, L = 0.250000, K = 1.2345678912345, Ax = 50.00, Ay = 50.00");
+  q.quad.k = -2.5;
+  EXPECT_EQ(Own(q), "Quadrupole, L = 0.250000, K = -2.500000, Ax = 50.00, Ay = 50.00");
+
+  Element bend;
+  InitElement(bend, kBending, GlobType{});
+  bend.length = 1.0;
+  bend.bend.angle = 4.5 * kDegree;  // typed in degrees: stays as typed
+  EXPECT_NE(Own(bend).find("T = 4.500000,"), std::string::npos) << Own(bend);
+  bend.bend.angle = 0.0123456789012345;  // computed in radians
+  const std::string text = Own(bend);
+  const size_t at = text.find("T = ") + 4;
+  const std::string degrees = text.substr(at, text.find(',', at) - at);
+  EXPECT_GT(degrees.size(), 8u) << text;
+  EXPECT_EQ(std::stod(degrees) * kDegree, bend.bend.angle) << degrees;
+
+  Element kicker;
+  InitElement(kicker, kKicker, GlobType{});
+  kicker.kicker.kick = 1.2 * 0.001;  // 1.2 mrad typed
+  EXPECT_NE(Own(kicker).find(" K = 1.200,"), std::string::npos) << Own(kicker);
+}
+
+TEST(OwnFormat, ExactOrFindsTheFewestDigitsThatReadBack) {
+  const struct {
+    double stored;
+    ReadBack back;
+    const char* usual;
+    const char* written;
+  } cases[] = {
+      {0.1, kAsStored, "0.100000", "0.100000"},
+      {0.123456789, kAsStored, "0.123457", "0.123456789"},
+      {2.0 / 3.0, kAsStored, "0.666667", "0.6666666666666666"},
+      {0.0125, kFromMillimetres, "12.5000", "12.5000"},
+      {1e-20, kAsStored, "0.000000", "1e-20"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExactOr(c.usual, c.stored, c.back), c.written) << c.stored;
+}
+
+TEST(OwnFormat, TheFileIsLowerCaseButTheTitleCommentKeepsItsCase) {
+  EXPECT_EQ(LowerCaseLatticeText("{/Data/RING.ZAN}\r\n{com My Ring, 3 GeV com}\r\nQF : Quadrupole;"),
+            "{/data/ring.zan}\r\n{com My Ring, 3 GeV com}\r\nqf : quadrupole;");
+  EXPECT_EQ(LowerCaseLatticeText("{/Data/RING.ZAN}\r\nQF : Quadrupole;"), "{/data/ring.zan}\r\nqf : quadrupole;");
 }
 
 TEST(OwnFormat, SegmentItemsCountsInversionAndEmptyNames) {

@@ -64,13 +64,14 @@ struct WeakFocusingCase {
   double fieldIndex;
   int bends;    // bends in the lattice
   int periods;  // NPER
+  double rho = 5.0;
 };
 
 class WeakFocusingRing : public ::testing::TestWithParam<WeakFocusingCase> {};
 
 TEST_P(WeakFocusingRing, MatchesClosedForms) {
   const WeakFocusingCase& c = GetParam();
-  const double rho = 5.0, energy = 2.0, fi = c.fieldIndex;
+  const double rho = c.rho, energy = 2.0, fi = c.fieldIndex;
   const int total = c.bends * c.periods;
   const double angle = 2 * kPi / total;
   LineBuilder b(energy, c.periods);
@@ -115,7 +116,42 @@ INSTANTIATE_TEST_SUITE_P(Rings, WeakFocusingRing,
                          ::testing::Values(WeakFocusingCase{0.3, 16, 1},   // Jx below 1
                                            WeakFocusingCase{0.7, 16, 1},   // Jx above 1
                                            WeakFocusingCase{0.3, 1, 16},   // one bend, NPER 16
-                                           WeakFocusingCase{0.45, 4, 4}));
+                                           WeakFocusingCase{0.45, 4, 4},
+                                           // 90 km: Kx = 3.4e-9 1/m2, Ky = 1.5e-9 1/m2
+                                           WeakFocusingCase{0.3, 16, 1, 14324.0},
+                                           WeakFocusingCase{0.3, 256, 4, 14324.0}));
+
+// A 90 km ring of 1000 FODO cells whose 40 m bends have h^2 = 6.2e-9 1/m2. Their horizontal
+// focusing Kx = h^2 + k is varied through the bend gradient k: for such small Kx the tune and
+// the momentum compaction are linear in Kx, so the change from Kx = 0 to the natural Kx = h^2
+// must be a tenth of the change to Kx = 10 h^2 (to the relative size of the quadratic term,
+// about the tune change itself, 1e-3 here; 1e-2 leaves room). A map that drops weak focusing
+// gives no change at all.
+OpticsSession RunWeakBendFodo(double kx) {
+  const int cells = 1000;
+  const double bendLength = 40.0, angle = 2 * kPi / (2 * cells), h = angle / bendLength;
+  LineBuilder b(3.0, cells);
+  const Element bend = test::Bend("B", bendLength, angle, kx - h * h);
+  b.Place(test::Quadrupole("QFH", 0.5, 0.03)).Place(test::Drift("D", 2.0)).Place(bend);
+  b.Place(test::Drift("D", 2.0)).Place(test::Quadrupole("QD", 1.0, -0.03)).Place(test::Drift("D", 2.0));
+  b.Place(bend).Place(test::Drift("D", 2.0)).Place(test::Quadrupole("QFH", 0.5, 0.03));
+  return RunPeriodic(b.Model());
+}
+
+TEST(WeakBends, KeepTheirFocusingContinuouslyDownToZero) {
+  const double h = 2 * kPi / 2000 / 40.0;
+  const LatticeSummary none = RunWeakBendFodo(0.0).table.summaries[0];
+  const LatticeSummary natural = RunWeakBendFodo(h * h).table.summaries[0];
+  const LatticeSummary tenfold = RunWeakBendFodo(10 * h * h).table.summaries[0];
+  ASSERT_TRUE(none.solved && natural.solved && tenfold.solved);
+  const double dq = static_cast<double>(natural.tuneX - none.tuneX);
+  const double dq10 = static_cast<double>(tenfold.tuneX - none.tuneX);
+  ASSERT_NE(dq10, 0.0);
+  EXPECT_NEAR(dq, dq10 / 10, 1e-2 * std::abs(dq10 / 10));
+  const double da = natural.alphaC - none.alphaC, da10 = tenfold.alphaC - none.alphaC;
+  ASSERT_NE(da10, 0.0);
+  EXPECT_NEAR(da, da10 / 10, 1e-2 * std::abs(da10 / 10));
+}
 
 // A cell QF/2 - D - B - D - QD/2 - QD/2 - D - B - D - QF/2 is mirror-symmetric about its centre:
 // the symmetric solution of the half cell is the periodic solution of the full cell.

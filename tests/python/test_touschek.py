@@ -46,8 +46,21 @@ def test_touschek_refuses_unknown_and_bad_inputs():
     lat = zan.read(EXAMPLE)
     with pytest.raises(TypeError):
         lat.touschek(curent=5)
+    with pytest.raises(TypeError, match="'voltage' and 'harmonic'"):
+        lat.touschek(current=5)
     with pytest.raises(ValueError):
-        lat.touschek(current=float("nan"))
+        lat.touschek(current=float("nan"), voltage=1.5, harmonic=300)
+
+
+def test_touschek_raises_without_rf_bucket_and_limits_the_acceptance():
+    lat = zan.read(EXAMPLE)
+    with pytest.raises(zan.CalculationError, match="no RF bucket: the voltage 0.01 MV is below the energy loss"):
+        lat.touschek(voltage=0.01, harmonic=300)
+    got = lat.touschek(voltage=100, harmonic=1)  # a bucket height of some 270 %
+    assert got["gas_bremsstrahlung_h"] is None
+    assert got["outputs"]["Gas bremsstrahlung T [h]"] is None
+    assert any("bremsstrahlung formula ends" in w for w in got["warnings"])
+    assert got["lifetime_linear_h"] > 0 and got["touschek_linear_h"] > 0
 
 
 def test_zan_touschek_reports_the_linear_lifetime_on_ctrl_c(tmp_path):

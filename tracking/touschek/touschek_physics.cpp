@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/text/format.h"
 #include "numerics/touschek.h"
 
 namespace zan {
@@ -14,6 +15,16 @@ constexpr double kAvogadro = 6.0223e23;
 constexpr double kGasConstant = 8.314;
 
 }  // namespace
+
+std::string RfBucketProblem(double u0, double v, double alpha) {
+  if (!(u0 > 0.0)) return "no RF bucket: the lattice loses no energy per turn (it has no bends)";
+  if (!(v > u0)) {
+    return "no RF bucket: the voltage " + FormatGeneral(v / 1e6, 6) + " MV is below the energy loss per turn " +
+           FormatGeneral(u0 / 1e6, 6) + " MV";
+  }
+  if (alpha == 0.0) return "no RF bucket: the momentum compaction is zero";
+  return {};
+}
 
 void RfBucket(double u0, double v, double e, double alpha, double h, double c, double sigmaDelta,
               double& sigmaS, double& deltaRf, double& nus) {
@@ -94,8 +105,9 @@ double GasElasticLifetime(double gamma, double elasticFactor, int z, int n, doub
   return 1.0 / (kEl * elasticFactor * z * z * n * pressure / kGasTemperature);
 }
 
-double GasBremsstrahlungLifetime(double deltaRf, int z, int n, double pressure) {
+std::optional<double> GasBremsstrahlungLifetime(double deltaRf, int z, int n, double pressure) {
   if (!(deltaRf > 0.0)) return 1e-12;
+  if (!(deltaRf < kLargestBremsstrahlungAcceptance)) return std::nullopt;
   const double kBr = 4.0 * kElectronRadius * kElectronRadius * kSpeedOfLight * kAvogadro / 1139.018;
   return 1.0 / ((4.0 / 3.0) * kBr * std::log(1.0 / deltaRf - 0.625) *
                 std::log(183.0 / std::pow(static_cast<double>(z), 0.3333)) * z * z * n * pressure /

@@ -3,6 +3,8 @@
 // a sample, the local Touschek loss rates and the residual-gas lifetimes.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "optics/parameters/lattice_summary.h"
@@ -19,6 +21,11 @@ inline constexpr double kNoAcceptanceRate = 1000.0;
 // An acceptance below this counts as none.
 inline constexpr double kSmallestAcceptance = 1e-10;
 inline constexpr double kRateFloor = 1e-20;
+// The Touschek loss formulas take a momentum acceptance of at most 100 %.
+inline constexpr double kLargestTouschekAcceptance = 1.0;
+// The bremsstrahlung formula's factor ln(1/delta - 0.625) is positive only below this bucket
+// height (61.5 %); at it the formula's loss rate reaches zero.
+inline constexpr double kLargestBremsstrahlungAcceptance = 1.0 / 1.625;
 
 struct TouschekBeam {
   double energy = 0.0;       // E [eV]
@@ -39,6 +46,11 @@ struct TouschekBeam {
 // Beam, RF and Touschek constant from the lattice summary (at `latticeEnergy` [GeV]) and the inputs.
 TouschekBeam ComputeTouschekBeam(const LatticeSummary& summary, double latticeEnergy,
                                  const TouschekInputs& inputs);
+
+// Why the RF makes no stable bucket for energy loss u0 [eV], voltage v [V] and momentum
+// compaction alpha: the voltage not above the loss, no loss (no bends), or alpha = 0. Empty
+// when there is a bucket.
+std::string RfBucketProblem(double u0, double v, double alpha);
 
 // Bucket height, bunch length and synchrotron tune for energy loss u0 and voltage v [eV, V],
 // energy e [eV], momentum compaction alpha, harmonic h, circumference c [m] and energy spread.
@@ -76,8 +88,9 @@ double TouschekRateSides(double deltaPos, double deltaNeg, double kT, double gam
 
 // Residual-gas lifetimes [s] for atomic number z, atoms per molecule n, pressure p [Pa]:
 // elastic scattering with the factor F_el = <beta_y>/min(a_y^2/beta_y), and bremsstrahlung
-// with the bucket height deltaRf (1e-12 s without bucket).
+// with the bucket height deltaRf (1e-12 s without bucket; nothing from the bucket height
+// kLargestBremsstrahlungAcceptance on, where the formula ends).
 double GasElasticLifetime(double gamma, double elasticFactor, int z, int n, double pressure);
-double GasBremsstrahlungLifetime(double deltaRf, int z, int n, double pressure);
+std::optional<double> GasBremsstrahlungLifetime(double deltaRf, int z, int n, double pressure);
 
 }  // namespace zan

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/text/format.h"
 #include "optics/output/fine_sampling.h"
 #include "optics/solution/optics_run.h"
 
@@ -30,9 +31,13 @@ double LifetimeOf(double length, double integral) {
   return integral > 0.0 ? length / integral : std::numeric_limits<double>::infinity();
 }
 
-double TotalHours(double elastic, double bremsstrahlung, double touschek) {
-  return 1.0 / (1.0 / elastic + 1.0 / bremsstrahlung + 1.0 / touschek) / 3600.0;
+// A missing bremsstrahlung lifetime adds no loss: beyond its formula's end the rate is zero.
+double TotalHours(double elastic, const std::optional<double>& bremsstrahlung, double touschek) {
+  const double brems = bremsstrahlung ? 1.0 / *bremsstrahlung : 0.0;
+  return 1.0 / (1.0 / elastic + brems + 1.0 / touschek) / 3600.0;
 }
+
+std::string Percent(double fraction) { return FormatGeneral(100.0 * fraction, 6) + " %"; }
 
 }  // namespace
 
@@ -152,16 +157,17 @@ void TouschekStudy::Rates() {
   double zetaMax = 0.0;
   maxima_.rateMax = 0.0;
   maxima_.rateMin = std::numeric_limits<double>::infinity();
+  const double bucket = std::min(beam_.deltaRf, kLargestTouschekAcceptance);
   for (TouschekSample& t : samples_) {
-    const double lin = std::min(beam_.deltaRf, t.maLin);
+    const double lin = std::min(bucket, t.maLin);
     t.zetaLin = TouschekZeta(lin, beam_.gamma, t.divergence);
     t.rateLin = TouschekRateLinear(lin, beam_.kT, beam_.gamma, t.volume, t.divergence);
     zetaMax = std::max(zetaMax, t.zetaLin);
     maxima_.rateMax = std::max(maxima_.rateMax, t.rateLin);
     maxima_.rateMin = std::min(maxima_.rateMin, t.rateLin);
     if (!dynamicValid_) continue;
-    const double pos = std::min(beam_.deltaRf, t.maPos);
-    const double neg = std::min(beam_.deltaRf, -t.maNeg);
+    const double pos = std::min(bucket, t.maPos);
+    const double neg = std::min(bucket, -t.maNeg);
     t.zetaPos = TouschekZeta(pos, beam_.gamma, t.divergence);
     t.zetaNeg = TouschekZeta(neg, beam_.gamma, t.divergence);
     t.rateDyn = TouschekRateSides(pos, neg, beam_.kT, beam_.gamma, t.volume, t.divergence);
@@ -215,6 +221,29 @@ void TouschekStudy::ApplyAcceptance(const AcceptanceResult& result) {
   ComputeLifetimes();
 }
 
+std::string TouschekStudy::Failure() const {
+  if (!(summary_.length > 0.0)) return "the lattice has zero length";
+  if (opticsFailed_) return "no periodic solution at dp/p = 0";
+  return RfBucketProblem(beam_.energyLoss, beam_.voltage, beam_.alphaC);
+}
+
+std::vector<std::string> TouschekStudy::Warnings() const {
+  std::vector<std::string> warnings;
+  if (!Failure().empty()) return warnings;
+  if (beam_.deltaRf > kLargestTouschekAcceptance) {
+    warnings.push_back("the RF bucket height " + Percent(beam_.deltaRf) + " exceeds " +
+                       Percent(kLargestTouschekAcceptance) + "; the Touschek lifetimes take an acceptance of " +
+                       Percent(kLargestTouschekAcceptance));
+  }
+  if (!(beam_.deltaRf < kLargestBremsstrahlungAcceptance)) {
+    warnings.push_back("the RF bucket height " + Percent(beam_.deltaRf) + " is not below " +
+                       Percent(kLargestBremsstrahlungAcceptance) +
+                       ", where the gas bremsstrahlung formula ends; no bremsstrahlung lifetime, its losses are "
+                       "left out of the total");
+  }
+  return warnings;
+}
+
 std::array<double, kTouschekOutputCount> TouschekStudy::Outputs() const {
   return {static_cast<double>(periods_),
           summary_.length,
@@ -227,7 +256,7 @@ std::array<double, kTouschekOutputCount> TouschekStudy::Outputs() const {
           100.0 * beam_.deltaRf,
           beam_.nus,
           lifetimes_.elastic / 3600.0,
-          lifetimes_.bremsstrahlung / 3600.0,
+          lifetimes_.bremsstrahlung ? *lifetimes_.bremsstrahlung / 3600.0 : std::numeric_limits<double>::quiet_NaN(),
           lifetimes_.touschekLinear / 3600.0};
 }
 

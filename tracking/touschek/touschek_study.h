@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/model/lattice_model.h"
@@ -35,7 +36,8 @@ struct AperturePoint {
 };
 
 struct TouschekLifetimes {
-  double elastic = 0.0, bremsstrahlung = 0.0;  // [s]
+  double elastic = 0.0;                        // [s]
+  std::optional<double> bremsstrahlung;        // [s], none where its formula ends
   double touschekLinear = 0.0;                 // [s]
   std::optional<double> touschekDynamic;       // [s], with a valid tracked acceptance
   double totalLinearHours = 0.0;
@@ -56,6 +58,12 @@ class TouschekStudy {
   TouschekStudy(const LatticeModel& model, const TouschekInputs& inputs);
 
   bool OpticsFailed() const { return opticsFailed_; }
+  // Why the results are not valid (no periodic solution, a lattice of zero length, no stable
+  // RF bucket), the message to show instead of them; empty when they are valid.
+  std::string Failure() const;
+  // Results taken at the limits of their formulas: a bucket height above 100 % (the Touschek
+  // rates take 100 %) or at or above 61.5 % (no bremsstrahlung lifetime, its losses left out).
+  std::vector<std::string> Warnings() const;
   const TouschekInputs& Inputs() const { return inputs_; }
   // Input k, brought into its range; recomputes what depends on it. False when the value
   // equals the stored one (nothing done). A harmonic number below the bunches lowers them.
@@ -79,7 +87,8 @@ class TouschekStudy {
   const OpticsTable& Table() const { return table_; }
   double PeriodLength() const { return periodLength_; }
   int Periods() const { return periods_; }
-  // The thirteen outputs in display units (kTouschekOutputs).
+  // The thirteen outputs in display units (kTouschekOutputs); NaN for a lifetime that has no
+  // value (the bremsstrahlung lifetime beyond its formula).
   std::array<double, kTouschekOutputCount> Outputs() const;
 
  private:

@@ -564,7 +564,9 @@ void TChroma::SmatrixClick() {
 }
 
 void TChroma::ExitClick() {
-  const Answer answer = CommitOrRevert(workspace_.lattice, confirm_);
+  std::vector<std::string> notes;
+  const Answer answer = CommitOrRevert(workspace_.lattice, confirm_, &notes);
+  for (const std::string& note : notes) workspace_.log.Log(kLogPlain, note);
   if (answer == Answer::kCancel) return;
   if (answer == Answer::kYes) {
     results_ = desk_.Results();

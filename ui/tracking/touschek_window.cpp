@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -44,7 +45,8 @@ QPushButton* MakeButton(QWidget* parent, const char* objectName, const char* cap
   return button;
 }
 
-std::string HoursText(double hours) { return FormatFixed(hours, 15, 3); }
+// A lifetime without value (NaN) shows "-".
+std::string HoursText(double hours) { return std::isfinite(hours) ? FormatFixed(hours, 15, 3) : "-"; }
 
 }  // namespace
 
@@ -135,6 +137,12 @@ void TtrackT::BuildControls() {
   out->addWidget(new QLabel(QStringLiteral("T dynamic [h]"), panot_), kTouschekOutputCount + 1, 0);
   out->addWidget(labdyn_, kTouschekOutputCount + 1, 1);
   left->addWidget(panot_);
+  // Why there are no results (no periodic solution, no RF bucket), or the formulas' limits.
+  labmsg_ = new QLabel(this);
+  labmsg_->setObjectName(QStringLiteral("labmsg"));
+  labmsg_->setWordWrap(true);
+  labmsg_->setMaximumWidth(panot_->sizeHint().width());
+  left->addWidget(labmsg_);
   left->addStretch();
   layout->addLayout(left);
 
@@ -199,9 +207,7 @@ void TtrackT::Open() {
   if (tracking_) return;
   const TouschekInputs inputs = TouschekInputsFromSettings(workspace_.settings, workspace_.lattice.glob.energy);
   study_ = std::make_unique<TouschekStudy>(workspace_.lattice, inputs);
-  if (study_->OpticsFailed()) {
-    workspace_.log.Log(kLogWarning, "no periodic solution: the optics start from the initial values");
-  }
+  if (const std::string failure = study_->Failure(); !failure.empty()) workspace_.log.Log(kLogWarning, failure);
   tests_.clear();
   zoom_ = FullZoom(study_->PeriodLength());
   for (int k = 1; k <= kTouschekInputCount; ++k) inputs_[static_cast<size_t>(k - 1)]->SetValue(study_->Inputs()[k]);
@@ -231,13 +237,32 @@ void TtrackT::InputCommitted(int k, double value) {
 }
 
 void TtrackT::ShowResults() {
+  const std::string failure = study_->Failure();
   const auto values = study_->Outputs();
-  for (size_t i = 0; i < values.size(); ++i) outputs_[i]->SetValue(values[i]);
-  labtlin_->setText(ToQt(HoursText(study_->Lifetimes().totalLinearHours)));
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (failure.empty() && std::isfinite(values[i])) {
+      outputs_[i]->SetValue(values[i]);
+    } else {
+      outputs_[i]->setText(QStringLiteral("-"));
+    }
+  }
+  labtlin_->setText(failure.empty() ? ToQt(HoursText(study_->Lifetimes().totalLinearHours)) : QStringLiteral("-"));
   // "T dynamic" keeps its last text until a tracking gives a new one.
   if (study_->DynamicValid() && study_->Lifetimes().totalDynamicHours) {
     labdyn_->setText(ToQt(HoursText(*study_->Lifetimes().totalDynamicHours)));
   }
+  if (!failure.empty()) {
+    labdyn_->setText(QStringLiteral("-"));
+    labmsg_->setStyleSheet(QStringLiteral("color: red"));
+    labmsg_->setText(ToQt(failure));
+  } else {
+    std::string text;
+    for (const std::string& w : study_->Warnings()) text += (text.empty() ? "" : "\n") + w;
+    labmsg_->setStyleSheet(QStringLiteral("color: darkorange"));
+    labmsg_->setText(ToQt(text));
+  }
+  for (QPushButton* b : {butt_, buttS_}) b->setEnabled(failure.empty() && !tracking_);
+  for (QPushButton* b : exports_) b->setEnabled(failure.empty() && !tracking_);
   area_->update();
 }
 
@@ -261,7 +286,7 @@ void TtrackT::SetTrackingControls(bool tracking) {
 }
 
 void TtrackT::StartTracking(bool synchronous) {
-  if (study_ == nullptr || tracking_) return;
+  if (study_ == nullptr || tracking_ || !study_->Failure().empty()) return;
   StopWorker();
   tracking_ = true;
   stop_ = false;

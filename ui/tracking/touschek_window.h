@@ -88,6 +88,7 @@ class TtrackT : public QWidget {
   std::array<NumericEdit*, kTouschekOutputCount> outputs_{};
   QLabel* labtlin_ = nullptr;
   QLabel* labdyn_ = nullptr;
+  QLabel* labmsg_ = nullptr;
   QGroupBox* rgshow_ = nullptr;
   std::array<QRadioButton*, kTouschekPlotCount> choices_{};
   QPushButton* butt_ = nullptr;

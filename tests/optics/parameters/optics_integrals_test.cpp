@@ -21,6 +21,11 @@ double Simpson(const std::function<double(double)>& f, double length) {
   return sum * h / 3.0;
 }
 
+// The reference solutions treat |Kx| below this as straight motion: where Kx is zero up to
+// round-off, (1 - C)/Kx would be 0/0; the error of the neglect is ~ Kx L^2, far below the
+// tolerances.
+constexpr double kReferenceStraight = 1e-12;
+
 // Principal solutions of x'' = -K x and their derivatives.
 struct Principal {
   double c, s, cp, sp;
@@ -68,7 +73,7 @@ TEST_P(BendBodyIntegralsTest, MatchIntegralsOfDispersionAndH) {
   const double kx = 1.0 / (c.rho * c.rho) + c.k;
   const Twiss t0 = Entry(c.beta0, c.alpha0);
   // Dispersion of the body: D = D0 C + D0' S + (particular solution of D'' = -Kx D + 1/rho).
-  const bool straight = std::abs(kx) < kSmallFocusing;
+  const bool straight = std::abs(kx) < kReferenceStraight;
   auto dispersion = [&](double s, double& d, double& dp) {
     const Principal p = Solve(straight ? 0.0 : kx, s);
     if (straight) {
@@ -128,7 +133,7 @@ TEST(PathLengthIntegral, MatchesTheIntegralAlongTheOrbit) {
     const double delta = c.orbit[4];
     const double kx = c.h * c.h / ((1 + delta) * (1 + delta)) + c.k / (1 + delta);
     const double ky = -c.k / (1 + delta);
-    const bool straight = std::abs(kx) < kSmallFocusing;
+    const bool straight = std::abs(kx) < kReferenceStraight;
     const double numeric = Simpson(
         [&](double s) {
           const Principal px = Solve(straight ? 0.0 : kx, s), py = Solve(ky, s);

@@ -65,7 +65,11 @@ TEST(TouschekRf, NoBucketWhenTheLossReachesTheVoltage) {
   EXPECT_EQ(sigmaS, 240.0);
   EXPECT_EQ(deltaRf, 0.0);
   EXPECT_EQ(nus, 0.0);
-  EXPECT_NEAR(GasBremsstrahlungLifetime(deltaRf, 7, 2, 1e-7), 1e-12, 0.0);
+  EXPECT_EQ(GasBremsstrahlungLifetime(deltaRf, 7, 2, 1e-7), 1e-12);
+  EXPECT_EQ(RfBucketProblem(2e6, 1e6, 1e-3), "no RF bucket: the voltage 1 MV is below the energy loss per turn 2 MV");
+  EXPECT_EQ(RfBucketProblem(1e6, 2e6, 1e-3), "");
+  EXPECT_EQ(RfBucketProblem(0.0, 2e6, 1e-3), "no RF bucket: the lattice loses no energy per turn (it has no bends)");
+  EXPECT_EQ(RfBucketProblem(1e6, 2e6, 0.0), "no RF bucket: the momentum compaction is zero");
 }
 
 TEST(TouschekLinearAcceptance, ApertureOverAmplitudeOfTheSmallestElement) {
@@ -100,7 +104,7 @@ TEST(TouschekGas, LifetimesForAStatedGas) {
   // 3 GeV, F_el = 5, Z = 7, N = 2, 1 pbar = 1e-7 Pa; bucket height 3 %.
   const double gamma = 3e9 / 511003.37;
   EXPECT_NEAR(GasElasticLifetime(gamma, 5.0, 7, 2, 1e-7) / 194762056359.9773, 1.0, 1e-12);
-  EXPECT_NEAR(GasBremsstrahlungLifetime(0.03, 7, 2, 1e-7) / 286680.91351844044, 1.0, 1e-12);
+  EXPECT_NEAR(GasBremsstrahlungLifetime(0.03, 7, 2, 1e-7).value() / 286680.91351844044, 1.0, 1e-12);
   // Both go with 1/(Z^2 N P) apart from the logarithm of the bremsstrahlung.
   EXPECT_NEAR(GasElasticLifetime(gamma, 5.0, 1, 1, 1e-7) / GasElasticLifetime(gamma, 5.0, 7, 2, 1e-7), 98.0,
               1e-9);

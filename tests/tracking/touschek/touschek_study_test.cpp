@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/text/format.h"
 #include "optics/solution/optics_run.h"
 #include "tests/reference_json.h"
 #include "tests/shared_data.h"
@@ -346,7 +347,7 @@ TEST(TouschekStudy, CouplingZeroKeepsTheNaturalEmittances) {
   EXPECT_NEAR(high.Beam().energyLoss / (16 * 1000 * sum.energyLoss), 1.0, 1e-12);
 }
 
-TEST(TouschekStudy, NoDispersionGivesTheStartValueAndNoBucketTheMarkerRate) {
+TEST(TouschekStudy, NoDispersionGivesTheStartValue) {
   test::LineBuilder b(3.0, 4);
   b.Place(test::Quadrupole("QF", 0.3, 1.5)).Place(test::Drift("D", 1.0));
   b.Place(test::Quadrupole("QD", 0.3, -1.5)).Place(test::Drift("D", 1.0));
@@ -355,13 +356,57 @@ TEST(TouschekStudy, NoDispersionGivesTheStartValueAndNoBucketTheMarkerRate) {
   const TouschekStudy study(straight, RingInputs());
   ASSERT_FALSE(study.Samples().empty());
   for (const TouschekSample& t : study.Samples()) EXPECT_EQ(t.maLin, 1000.0);
+  // Without bends there is no energy loss and so no bucket.
+  EXPECT_EQ(study.Failure(), "no RF bucket: the lattice loses no energy per turn (it has no bends)");
+}
 
-  TouschekInputs weak = RingInputs();
-  weak[kTouschekVoltage] = 1e-6;  // below the energy loss: no bucket
-  const TouschekStudy none(test::FodoRing(8, true), weak);
-  EXPECT_EQ(none.Beam().deltaRf, 0.0);
-  for (const TouschekSample& t : none.Samples()) EXPECT_EQ(t.rateLin, 1000.0);
-  EXPECT_EQ(none.Lifetimes().bremsstrahlung, 1e-12);
+TEST(TouschekStudy, AVoltageNotAboveTheEnergyLossIsAFailure) {
+  TouschekStudy study(test::FodoRing(8, true), RingInputs());
+  ASSERT_EQ(study.Failure(), "");
+  const double lossMV = study.Beam().energyLoss / 1e6;
+  ASSERT_GT(lossMV, 0.0);
+  for (const double volts : {0.001, lossMV}) {
+    study.SetInput(kTouschekVoltage, volts);
+    EXPECT_EQ(study.Failure(), "no RF bucket: the voltage " + FormatGeneral(volts, 6) +
+                                   " MV is below the energy loss per turn " + FormatGeneral(lossMV, 6) + " MV");
+  }
+  study.SetInput(kTouschekVoltage, 1.0);
+  EXPECT_EQ(study.Failure(), "");
+}
+
+// A bucket height beyond the formulas' range: the Touschek rates take 100 %, the bremsstrahlung
+// lifetime (its logarithm ln(1/delta - 0.625) negative above 61.5 %) has no value; every
+// lifetime that is reported is a positive number.
+TEST(TouschekStudy, BucketHeightsBeyondTheFormulasAreLimitedWithWarnings) {
+  struct Case {
+    double voltage;
+    size_t warnings;
+    bool bremsstrahlung;
+  };
+  TouschekStudy study(test::FodoRing(8, true), RingInputs());
+  for (const Case& c : {Case{1.0, 0, true}, Case{1e6, 2, false}}) {
+    study.SetInput(kTouschekVoltage, c.voltage);
+    ASSERT_EQ(study.Failure(), "");
+    EXPECT_EQ(c.voltage > 1.0, study.Beam().deltaRf > 1.0);
+    EXPECT_EQ(study.Warnings().size(), c.warnings) << c.voltage;
+    const TouschekLifetimes& l = study.Lifetimes();
+    EXPECT_EQ(l.bremsstrahlung.has_value(), c.bremsstrahlung);
+    EXPECT_GT(l.bremsstrahlung.value_or(1.0), 0.0);
+    EXPECT_EQ(std::isnan(study.Outputs()[11]), !c.bremsstrahlung);
+    for (const double value : {l.elastic, l.touschekLinear, l.totalLinearHours}) {
+      EXPECT_TRUE(std::isfinite(value) && value > 0.0) << value << " at " << c.voltage << " MV";
+    }
+  }
+  // Between 61.5 % and 100 % only the bremsstrahlung formula is out of range.
+  EXPECT_FALSE(GasBremsstrahlungLifetime(0.62, 1, 1, 1e-7).has_value());
+  EXPECT_GT(GasBremsstrahlungLifetime(0.61, 1, 1, 1e-7).value_or(-1.0), 0.0);
+}
+
+TEST(TouschekStudy, ALatticeOfZeroLengthIsAFailure) {
+  test::LineBuilder b(3.0, 1);
+  b.Place(test::Marker("M"));
+  const TouschekStudy study(b.Model(), RingInputs());
+  EXPECT_EQ(study.Failure(), "the lattice has zero length");
 }
 
 }  // namespace
@@ -381,6 +426,7 @@ TEST(TouschekStudy, UnstableRingWithoutPeriodicSolution) {
   ring.glob.periods = 4;
   TouschekStudy study(ring, RingInputs());
   EXPECT_TRUE(study.OpticsFailed());
+  EXPECT_EQ(study.Failure(), "no periodic solution at dp/p = 0");
   ASSERT_FALSE(study.Samples().empty());
   const AcceptanceResult result = TrackMomentumAcceptance(study.Model(), study.Search(false), {});
   ASSERT_TRUE(result.complete);

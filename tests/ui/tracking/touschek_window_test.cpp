@@ -108,6 +108,25 @@ TEST_F(TouschekWindow, OpensWithTheLinearLifetimeAndRecomputesOnAnInput) {
   EXPECT_EQ(window->Study()->Inputs()[kTouschekCoupling], 100.0);
 }
 
+// A voltage below the energy loss: the window shows why there is no result, every output "-",
+// and tracking cannot start; a bucket beyond the formulas' range shows the warnings.
+TEST_F(TouschekWindow, ShowsTheMessageOfAMissingBucketAndTheFormulasLimits) {
+  auto* message = Find<QLabel>("labmsg");
+  EXPECT_EQ(message->text(), QString());
+  Enter("edin_5", QStringLiteral("0.01"));
+  EXPECT_TRUE(message->text().startsWith(QStringLiteral("no RF bucket: the voltage 0.01 MV is below the energy loss per turn ")))
+      << message->text().toStdString();
+  EXPECT_EQ(Find<QLineEdit>("edot_13")->text(), QStringLiteral("-"));
+  EXPECT_EQ(Find<QLabel>("labtlin")->text(), QStringLiteral("-"));
+  EXPECT_FALSE(Find<QPushButton>("butt")->isEnabled());
+  Enter("edin_6", QStringLiteral("1"));  // harmonic number 1 and 100 MV: a bucket of some 270 %
+  Enter("edin_5", QStringLiteral("100"));
+  EXPECT_TRUE(message->text().contains(QStringLiteral("gas bremsstrahlung formula ends"))) << message->text().toStdString();
+  EXPECT_EQ(Find<QLineEdit>("edot_12")->text(), QStringLiteral("-"));
+  EXPECT_NE(Find<QLabel>("labtlin")->text(), QStringLiteral("-"));
+  EXPECT_TRUE(Find<QPushButton>("butt")->isEnabled());
+}
+
 TEST_F(TouschekWindow, EveryPlotChoiceDraws) {
   const char* names[] = {"rbbeta", "rbhcy", "rbsigma", "rbapr", "rbvol", "rbma", "rbzeta", "rbinvt", "rbinvtlog"};
   const char* out = std::getenv("ZAN_UI_PNG_DIR");
