@@ -31,7 +31,7 @@ void DriftMap(OpticsState& st, int flags, double length) {
   m(0, 4) += l * m(1, 4);
   m(2, 2) += l * m(3, 2);
   m(2, 3) += l * m(3, 3);
-  if (HasFlag(flags, kPropagateOptics)) PropagateOptics(st, true);
+  if (HasFlag(flags, kPropagateOptics)) PropagateOptics(st, !HasFlag(flags, kPropagateWithoutPhase));
   st.orbitIn = st.orbitOut;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numerics/matrix5_ops.h"
+#include "optics/maps/element_maps.h"
 #include "optics/parameters/optics_integrals.h"
 
 namespace zan {
@@ -25,7 +26,7 @@ void PassCoupledAndOrbit(OpticsState& st) {
 
 void AccumulateAndPropagate(OpticsState& st, int flags) {
   MatMulUncoupled(st.accumulatedMatrix, st.elementMatrix, st.accumulatedMatrix);
-  if (HasFlag(flags, kPropagateOptics)) PropagateOptics(st, true);
+  if (HasFlag(flags, kPropagateOptics)) PropagateOptics(st, !HasFlag(flags, kPropagateWithoutPhase));
   st.orbitIn = st.orbitOut;
 }
 

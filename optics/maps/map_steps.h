@@ -13,7 +13,8 @@ namespace zan {
 void PassCoupledAndOrbit(OpticsState& st);
 
 // M := E M (uncoupled); with kPropagateOptics B1 := M B0 M^T, D1 := M D0, the phase advance
-// of E, and the exit values become the entry values; finally orbit in := orbit out.
+// of E (unless kPropagateWithoutPhase), and the exit values become the entry values; finally
+// orbit in := orbit out.
 void AccumulateAndPropagate(OpticsState& st, int flags);
 
 // B1 := M B0 M^T, D1 := M D0, the phase advance of E when asked (thin elements have none),

@@ -149,7 +149,8 @@ std::vector<Part> ElementParts(const Element& e, int orientation, double brho) {
 
 // Applies `length` of a thick part, or the whole of a thin part, to the state.
 void ApplyPart(OpticsState& st, const Part& p, double length, double dpp) {
-  const int flags = kPropagateOptics;
+  // The points hold no phase: leaving it out halves the work of a full-ring sampling.
+  const int flags = kPropagateOptics | kPropagateWithoutPhase;
   const Misalignment none;
   switch (p.type) {
     case Part::kDrift: DriftMap(st, flags, length); break;

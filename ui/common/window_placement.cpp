@@ -24,4 +24,11 @@ QRect AvailableScreenArea(const QWidget& window) {
   return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
 }
 
+void PlaceAtFirstOpening(QWidget& window, QPoint topLeft) {
+  // Qt marks a window placed by the program as moved; an unmoved one has not been placed yet.
+  if (window.testAttribute(Qt::WA_Moved)) return;
+  const QRect available = AvailableScreenArea(window);
+  window.setGeometry(PlaceInside(QRect(available.topLeft() + topLeft, window.size()), available, kAssumedFrame));
+}
+
 }  // namespace zan

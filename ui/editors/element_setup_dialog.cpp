@@ -12,6 +12,8 @@
 #include "core/editing/variable_edit.h"
 #include "optics/maps/element_expressions.h"
 #include "ui/editors/editor_grid.h"
+#include "ui/editors/lattice_editor.h"
+#include "ui/common/window_placement.h"
 #include "ui/common/qt_text.h"
 #include "ui/editors/upper_case.h"
 
@@ -83,6 +85,8 @@ void TEditElemSet::Show(Target target, int index) {
     target_ = Target::kNone;
     return;
   }
+  // Beside the lattice editor (at the left edge, 900 px wide), so that its lists stay in view.
+  PlaceAtFirstOpening(*this, QPoint(kLatticeEditorWidth + 4 * kAssumedFrame, 0));
   show();
   raise();
 }

@@ -14,6 +14,7 @@
 #include "ui/common/numeric_edit.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/text_contrast.h"
+#include "ui/common/window_placement.h"
 
 namespace zan {
 namespace {
@@ -101,7 +102,7 @@ void TFormEdit::BuildControls() {
   grid->addWidget(exit, 3, 3);
   connect(invert, &QPushButton::clicked, this, &TFormEdit::InvertPolaritiesClick);
   connect(exit, &QPushButton::clicked, this, &TFormEdit::ExitClick);
-  resize(900, 600);
+  resize(kLatticeEditorWidth, 600);
 }
 
 void TFormEdit::OpenLatticeEditor() {
@@ -111,6 +112,7 @@ void TFormEdit::OpenLatticeEditor() {
   apertureX_->SetValue(glob.defaultApertureX);
   apertureY_->SetValue(glob.defaultApertureY);
   comment_->setPlainText(ToQt(glob.title));
+  PlaceAtFirstOpening(*this, QPoint(0, 0));
   show();
   raise();
 }

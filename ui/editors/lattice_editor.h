@@ -17,6 +17,9 @@ namespace zan {
 
 class NumericEdit;
 
+// Width the editor opens with [px]; the element setup opens beside it.
+inline constexpr int kLatticeEditorWidth = 900;
+
 class TFormEdit : public QWidget {
   Q_OBJECT
 

@@ -4,11 +4,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/strength_file_dialog.h"
+#include "ui/common/window_placement.h"
 
 namespace zan {
 
@@ -82,11 +81,7 @@ TChroma::TChroma(Workspace& workspace, MessageBoxes& boxes, FileDialogs& dialogs
   setWindowTitle(QStringLiteral("Chroma"));
   BuildControls();
   vectorPlot_ = new TSVectorPlot(desk_, this);
-  QSize size(1000, 700);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    size = size.boundedTo(screen->availableGeometry().size());
-  }
-  resize(size);
+  resize(1000, 700);  // shrunk to the screen when it opens
 }
 
 TChroma::~TChroma() { Break(); }
@@ -313,6 +308,7 @@ void TChroma::Open() {
     diagram_->SetWorkingPoint(f.qx, f.qy);
   }
   ShowAll();
+  PlaceAtFirstOpening(*this, QPoint(0, 0));
   show();
   raise();
 }

@@ -23,6 +23,7 @@
 #include "plot/qt/figure.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/numeric_edit.h"
+#include "ui/common/window_placement.h"
 
 namespace zan {
 namespace {
@@ -224,6 +225,7 @@ void TtrackDA::ReadSettings() {
   const int h = std::clamp(st.GetSettingInt("trackd/hgt").value_or(450), kMinHeight, std::max(kMinHeight, screen.height() - 10));
   setMinimumSize(kMinWidth, std::max(kMinHeight, kMinClientHeight));
   resize(w, h);
+  PlaceAtFirstOpening(*this, QPoint(0, 0));
 }
 
 void TtrackDA::ShowFields() {

@@ -20,6 +20,7 @@
 #include "tests/ui/editor_test_util.h"
 #include "tests/ui/fake_file_dialogs.h"
 #include "tests/ui/fake_message_boxes.h"
+#include "tests/ui/window_inside_screen.h"
 #include "ui/editors/element_create_dialog.h"
 #include "ui/editors/element_setup_dialog.h"
 #include "ui/editors/lattice_editor.h"
@@ -82,6 +83,27 @@ TEST_F(LatticeEditorsTest, NewEntryCreatesAnElementAndOpensItsSetup) {
   EXPECT_EQ(elements->item(3)->text(), "SX SF              MS = 0.00") << "after the last element line";
   EXPECT_TRUE(editors->ElementSetup().isVisible());
   EXPECT_EQ(test::FindIn<QLineEdit>(editors->ElementSetup(), "EditName")->text(), "SF");
+}
+
+// The editor opens at the left edge and an element's setup beside it, both inside the screen;
+// on a screen wide enough for both (1600 px) the setup leaves the editor's lists in view.
+TEST_F(LatticeEditorsTest, EditorAndElementSetupOpenInsideTheScreenSideBySide) {
+  editors->OpenLatticeEditor();
+  ClickLine(test::FindIn<QListWidget>(editors->LatticeEditor(), "ElemList"), 1);
+  const TFormEdit& editor = editors->LatticeEditor();
+  const TEditElemSet& setup = editors->ElementSetup();
+  ASSERT_TRUE(setup.isVisible());
+  test::ExpectInsideScreen(editor);
+  test::ExpectInsideScreen(setup);
+  const QRect framed = editor.geometry().adjusted(-kAssumedFrame, -3 * kAssumedFrame, kAssumedFrame, kAssumedFrame);
+  if (framed.width() + setup.width() + 2 * kAssumedFrame <= editor.screen()->availableGeometry().width()) {
+    EXPECT_FALSE(framed.intersects(setup.geometry()));
+  }
+  const QRect onWideScreen(0, 0, 1600, 1000);
+  EXPECT_FALSE(PlaceInside(QRect(QPoint(0, 0), editor.size()), onWideScreen, kAssumedFrame)
+                   .adjusted(-kAssumedFrame, -3 * kAssumedFrame, kAssumedFrame, kAssumedFrame)
+                   .intersects(PlaceInside(QRect(QPoint(kLatticeEditorWidth + 4 * kAssumedFrame, 0), setup.size()),
+                                           onWideScreen, kAssumedFrame)));
 }
 
 TEST_F(LatticeEditorsTest, ExitRegeneratesTheListingAndRefillsTheSegmentBoxWithoutChoice) {

@@ -26,6 +26,7 @@
 #include "tests/ring_chromaticity.h"
 #include "tests/ui/fake_file_dialogs.h"
 #include "tests/ui/fake_message_boxes.h"
+#include "tests/ui/window_inside_screen.h"
 #include "ui/sextupoles/chroma_ham_line.h"
 #include "ui/sextupoles/chroma_sex_line.h"
 #include "ui/sextupoles/chroma_vector_plot.h"
@@ -519,6 +520,11 @@ TEST_F(ChromaWindowTest, StartWithEveryFamilyLockedSaysSo) {
 
 // Extreme values in every numeric field: each shows its whole value or fewer digits, never a cut text.
 TEST_F(ChromaWindowTest, NumericFieldsShowWholeValues) { EXPECT_GT(test::SweepNumericFields(*window), 0); }
+
+TEST_F(ChromaWindowTest, OpensInsideTheScreen) {
+  test::ExpectInsideScreen(*window);
+  SavePicture(window.get(), "chroma_window.png");
+}
 
 }  // namespace
 }  // namespace zan

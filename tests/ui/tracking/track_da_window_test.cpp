@@ -18,6 +18,7 @@
 #include "tests/core/temp_dir.h"
 #include "tests/ui/example_ring.h"
 #include "tests/ui/fake_message_boxes.h"
+#include "tests/ui/window_inside_screen.h"
 #include "ui/common/numeric_edit.h"
 
 namespace zan {
@@ -65,6 +66,13 @@ class TrackDaWindowTest : public ::testing::Test {
   test::FakeMessageBoxes boxes;
   std::unique_ptr<TtrackDA> window;
 };
+
+// Even with a stored size taller than the screen.
+TEST_F(TrackDaWindowTest, OpensInsideTheScreen) {
+  workspace.settings.SetSetting("trackd/hgt", 5000);
+  Open();
+  test::ExpectInsideScreen(*window);
+}
 
 TEST_F(TrackDaWindowTest, RunInXYDrawsSurvivingAndLostCells) {
   Open();
