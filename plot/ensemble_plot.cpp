@@ -9,7 +9,7 @@ namespace zan {
 namespace {
 
 constexpr Rgb kBandColour{200, 200, 200};
-constexpr double kRangeMargin = 0.05;  // share of the span added above and below
+constexpr double kRangeMargin = 0.03;  // share of the span added on each side
 
 void Include(WorldRange& r, double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return;
@@ -37,9 +37,12 @@ WorldRange EnsembleChartRange(const EnsembleChart& chart) {
   if (r.xmin > r.xmax) r = WorldRange{};
   if (!(r.xmax > r.xmin)) r.xmax = r.xmin + 1.0;
   if (!(r.ymax > r.ymin)) r.ymax = r.ymin + 1.0;
-  const double pad = kRangeMargin * (r.ymax - r.ymin);
-  r.ymax += pad;
-  if (r.ymin != 0.0) r.ymin -= pad;
+  // Room on every side, so that nothing lies on the frame (bars keep their base at 0).
+  const double padX = kRangeMargin * (r.xmax - r.xmin), padY = kRangeMargin * (r.ymax - r.ymin);
+  r.xmin -= padX;
+  r.xmax += padX;
+  r.ymax += padY;
+  if (r.ymin != 0.0) r.ymin -= padY;
   return r;
 }
 

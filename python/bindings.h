@@ -68,5 +68,6 @@ void BindCurrents(pybind11::module_& m);
 void BindDynamicAperture(pybind11::module_& m);
 void BindOrbit(pybind11::module_& m);
 void BindTouschek(pybind11::module_& m);
+void BindEnsemble(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -22,4 +22,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindDynamicAperture(m);
   zan::python::BindOrbit(m);
   zan::python::BindTouschek(m);
+  zan::python::BindEnsemble(m);
 }

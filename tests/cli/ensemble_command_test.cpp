@@ -79,6 +79,12 @@ TEST(EnsembleCommand, WritesTheStudyTheSeedsAndTheSummary) {
   EXPECT_LE(qx["p50"].get<double>(), qx["max"].get<double>());
   EXPECT_EQ(Json::parse(testing::ReadText(tmp / "summary.json")), summary);
   EXPECT_NE(testing::ReadText(tmp / "study.yaml").find("lattice_sha256: "), std::string::npos);
+  EXPECT_TRUE(summary.contains("da_envelope"));
+  EXPECT_EQ(summary["design"]["before"]["x_rms_mm"], 0.0);  // the design has no orbit
+  // The boundaries of three seeds, the design's and the median; the axes of the beta beating
+  // (zero here: offsets of quadrupoles bend the orbit but do not change the focusing).
+  EXPECT_GT(fs::file_size(tmp / "ensemble_da.wmf"), fs::file_size(tmp / "ensemble_beta_beating.wmf"));
+  EXPECT_GT(fs::file_size(tmp / "ensemble_beta_beating.wmf"), 500u);
 }
 
 TEST(EnsembleCommand, SameRecordsOnOneAndTwoThreadsAndFromTheStudyFile) {
