@@ -47,7 +47,10 @@ int Main(const std::vector<std::string>& words, zan::MpiDistributor& distributor
 }  // namespace
 
 int main(int argc, char** argv) {
-  MPI_Init(&argc, &argv);
+  // Rank 0 computes on a thread of its own beside the hand-out loop; only the main thread
+  // calls MPI.
+  int provided = 0;
+  MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   int code = 0;
   {
     zan::MpiDistributor distributor;

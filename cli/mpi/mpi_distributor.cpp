@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace zan {
@@ -25,24 +27,40 @@ MpiDistributor::MpiDistributor() {
 }
 
 std::string MpiDistributor::Placement() const {
-  return std::to_string(size_) + (size_ == 1 ? " MPI rank" : " MPI ranks (rank 0 hands out and writes)");
+  return std::to_string(size_) + (size_ == 1 ? " MPI rank" : " MPI ranks (rank 0 also hands out and writes)");
 }
 
 int MpiDistributor::Run(const std::vector<int>& units, const UnitCompute& compute, const UnitResultSink& sink,
                         const UnitRunOptions& options) {
   ran_ = true;
-  if (size_ == 1) {
-    ThreadDistributor alone(1);
-    return alone.Run(units, compute, sink, options);
-  }
-  if (rank_ == 0) return Gather(units, sink, options);
+  if (rank_ == 0) return Gather(units, compute, sink, options);
   Compute(compute);
   return 0;
 }
 
-int MpiDistributor::Gather(const std::vector<int>& units, const UnitResultSink& sink, const UnitRunOptions& options) {
+int MpiDistributor::Gather(const std::vector<int>& units, const UnitCompute& compute, const UnitResultSink& sink,
+                           const UnitRunOptions& options) {
+  // The queue of units and the sink, shared by the hand-out loop and rank 0's own computing
+  // thread (which makes no MPI calls).
+  std::mutex mutex;
   size_t next = 0;
   int delivered = 0;
+  const auto take = [&]() -> std::optional<std::int32_t> {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if ((options.stop != nullptr && options.stop->load()) || next >= units.size()) return std::nullopt;
+    return units[next++];
+  };
+  const auto deliver = [&](int unit, const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    sink(unit, text);
+    ++delivered;
+    if (options.progress) options.progress(delivered, static_cast<int>(units.size()));
+  };
+  std::thread local([&] {
+    while (const std::optional<std::int32_t> unit = take()) {
+      if (const std::optional<std::string> result = compute(*unit, options.stop)) deliver(*unit, *result);
+    }
+  });
   int working = size_ - 1;  // ranks not yet told to end
   while (working > 0) {
     int arrived = 0;
@@ -56,22 +74,20 @@ int MpiDistributor::Gather(const std::vector<int>& units, const UnitResultSink& 
     MPI_Get_count(&status, MPI_CHAR, &bytes);
     std::string message(static_cast<size_t>(bytes), '\0');
     MPI_Recv(message.data(), bytes, MPI_CHAR, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    if (status.MPI_TAG == kTagResult && bytes >= 4) {
+    if (status.MPI_TAG == kTagResult && bytes > 4) {
       std::int32_t unit = 0;
       std::memcpy(&unit, message.data(), 4);
-      sink(unit, message.substr(4));
-      ++delivered;
-      if (options.progress) options.progress(delivered, static_cast<int>(units.size()));
+      deliver(unit, message.substr(4));
     }
-    const bool stopped = options.stop != nullptr && options.stop->load();
-    if (status.MPI_TAG != kTagFailed && !stopped && next < units.size()) {
-      const std::int32_t unit = units[next++];
-      MPI_Send(&unit, 1, MPI_INT32_T, status.MPI_SOURCE, kTagWork, MPI_COMM_WORLD);
+    const std::optional<std::int32_t> unit = status.MPI_TAG == kTagFailed ? std::nullopt : take();
+    if (unit) {
+      MPI_Send(&*unit, 1, MPI_INT32_T, status.MPI_SOURCE, kTagWork, MPI_COMM_WORLD);
     } else {
       MPI_Send(nullptr, 0, MPI_CHAR, status.MPI_SOURCE, kTagEnd, MPI_COMM_WORLD);
       --working;
     }
   }
+  local.join();
   return delivered;
 }
 

@@ -1,8 +1,9 @@
 // The MPI back end of the work-distribution layer, linked only by zan-mpi: rank 0 hands unit
 // numbers out as ranks ask for work (MPI_ANY_SOURCE, so that ranks on slow seeds are not
 // waited for), gathers each result text as it comes and hands it to the sink (which writes);
-// the other ranks compute. A unit travels as its number, a result as its text. With one rank,
-// rank 0 computes the units itself.
+// the other ranks compute, and so does a thread of rank 0 beside the hand-out loop (which
+// mostly waits), so that N ranks compute on N cores. A unit travels as its number, a result as
+// its text. Only rank 0's main thread calls MPI (MPI_THREAD_FUNNELED).
 #pragma once
 
 #include <string>
@@ -28,7 +29,8 @@ class MpiDistributor : public UnitDistributor {
   int Rank() const { return rank_; }
 
  private:
-  int Gather(const std::vector<int>& units, const UnitResultSink& sink, const UnitRunOptions& options);
+  int Gather(const std::vector<int>& units, const UnitCompute& compute, const UnitResultSink& sink,
+             const UnitRunOptions& options);
   void Compute(const UnitCompute& compute);
 
   int rank_ = 0, size_ = 1;
