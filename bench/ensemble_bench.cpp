@@ -47,7 +47,7 @@ void BM_EnsembleSeed(benchmark::State& state) {
     benchmark::DoNotOptimize(AnalyseOptics(model, reference));
     composition += Seconds(start);
     start = std::chrono::steady_clock::now();
-    const LatticeModel tracked = TrackedCopy(model);
+    const LatticeModel tracked = TrackedCopy(model, reference);
     benchmark::DoNotOptimize(AnalyseDynamicAperture(tracked, d.da, nullptr));
     benchmark::DoNotOptimize(AnalyseAcceptance(tracked, d.touschekInputs, nullptr));
     tracking += Seconds(start);

@@ -200,12 +200,24 @@ int RunEnsemble(const ParsedArgs& args, Streams io, UnitDistributor& distributor
     err << "zan ensemble: " << problem << "\n";
     return kExitUserError;
   }
+  // Units 0 .. N-1 are the seeds; unit N is the design analysed as a seed without errors (the
+  // line the pictures draw the seeds over), computed alongside them.
+  const int designUnit = d.seeds;
+  EnsembleDescription errorFree = d;
+  errorFree.errors = {};
+  errorFree.strengthErrors = {};
   const UnitCompute compute = [&](int unit, const std::atomic<bool>* stop) -> std::optional<std::string> {
     const auto start = std::chrono::steady_clock::now();
-    const EnsembleSeedResult result = RunEnsembleSeed(design, reference, d, d.firstSeed + unit, stop);
+    const bool isDesign = unit == designUnit;
+    const EnsembleSeedResult result =
+        RunEnsembleSeed(design, reference, isDesign ? errorFree : d, isDesign ? 0 : d.firstSeed + unit, stop);
     if (result.stopped) return std::nullopt;
     nlohmann::ordered_json record = SeedRecord(result);
-    record["elapsed_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (isDesign) {
+      record.erase("seed");
+    } else {
+      record["elapsed_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     return record.dump();
   };
   StudyDirectory dir;
@@ -219,46 +231,49 @@ int RunEnsemble(const ParsedArgs& args, Streams io, UnitDistributor& distributor
     err << "zan ensemble: " << missing.size() << " of " << d.seeds << " seeds to compute on "
         << distributor.Placement() << "\n";
   }
+  const int toCompute = static_cast<int>(missing.size());
+  // The design first, so that it runs beside the seeds rather than after them.
+  if (gathers) missing.insert(missing.begin(), designUnit);
   InterruptibleWork work(err, "seeds");
-  int failed = 0;
+  int failed = 0, seedsDone = 0;
   bool written = true;
-  const UnitResultSink sink = [&](int, const std::string& line) {
+  nlohmann::ordered_json designRecord;
+  const auto started = std::chrono::steady_clock::now();
+  const UnitResultSink sink = [&](int unit, const std::string& line) {
     nlohmann::ordered_json record = nlohmann::ordered_json::parse(line, nullptr, false);
-    if (record.is_discarded() || !record.contains("seed")) return;  // nothing came back (a stopped unit)
+    if (record.is_discarded()) return;  // nothing came back (a stopped unit)
+    if (unit == designUnit) {
+      designRecord = std::move(record);
+      return;
+    }
+    if (!record.contains("seed")) return;
     if (!record.value("ok", false)) ++failed;
     dir.seeds << line << '\n';
     written = static_cast<bool>(dir.seeds.flush()) && written;
     const std::int64_t seed = record["seed"].get<std::int64_t>();
     dir.records.bySeed[seed] = std::move(record);
+    // Progress with the time left from the mean time per finished seed so far.
+    ++seedsDone;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double left = elapsed / seedsDone * (toCompute - seedsDone);
+    const std::string time = left < 120.0 ? FormatFixed(left, 1, 0) + " s" : FormatFixed(left / 60.0, 1, 0) + " min";
+    work.Report(seedsDone, toCompute,
+                ", " + std::to_string(failed) + " failed" + (seedsDone < toCompute ? ", about " + time + " left" : ""));
   };
   UnitRunOptions options;
   options.stop = work.Stop();
-  const auto started = std::chrono::steady_clock::now();
-  options.progress = [&](int done, int total) {
-    // Time left from the mean time per finished seed so far.
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double left = elapsed / done * (total - done);
-    const std::string time = left < 120.0 ? FormatFixed(left, 1, 0) + " s" : FormatFixed(left / 60.0, 1, 0) + " min";
-    work.Report(done, total, ", " + std::to_string(failed) + " failed" + (done < total ? ", about " + time + " left" : ""));
-  };
   const int done = work.Run([&] { return distributor.Run(missing, compute, sink, options); });
   if (!gathers) return kExitOk;
   if (!written) {
     err << "zan ensemble: writing " << (dir.dir / "seeds.jsonl").string() << " failed\n";
     return kExitUserError;
   }
-  err << "zan ensemble: " << done << " seeds computed, " << failed << " failed\n";
+  err << "zan ensemble: " << seedsDone << " seeds computed, " << failed << " failed\n";
   if (done < static_cast<int>(missing.size())) {
     err << "zan ensemble: interrupted; " << dir.records.bySeed.size() << " of " << d.seeds
         << " seeds are in seeds.jsonl; --resume computes the others\n";
     return kExitUserError;
   }
-  // The design analysed as a seed without errors: the line the pictures draw the seeds over.
-  EnsembleDescription errorFree = d;
-  errorFree.errors = {};
-  errorFree.strengthErrors = {};
-  nlohmann::ordered_json designRecord = SeedRecord(RunEnsembleSeed(design, reference, errorFree, 0, nullptr));
-  designRecord.erase("seed");
   nlohmann::ordered_json summary = EnsembleSummary(dir.records.bySeed);
   summary["design"] = designRecord;
   if (!WriteEnsemblePictures(dir.dir, dir.records.bySeed, designRecord, d.da.plane, err)) return kExitUserError;

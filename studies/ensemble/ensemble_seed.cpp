@@ -48,6 +48,7 @@ EnsembleDesign ComputeEnsembleDesign(LatticeModel& model) {
   EnsembleDesign design;
   OpticsSession session;
   design.solved = SolvePeriodicAtZero(model, session);
+  design.start = model.glob.initialOptics;
   for (const OpticsRow& row : session.table.columns[0]) {
     design.betax.push_back(row[kRowBetaX]);
     design.betay.push_back(row[kRowBetaY]);
@@ -121,8 +122,9 @@ EnsembleOptics AnalyseOptics(LatticeModel& model, const EnsembleDesign& design) 
   return optics;
 }
 
-LatticeModel TrackedCopy(const LatticeModel& model) {
+LatticeModel TrackedCopy(const LatticeModel& model, const EnsembleDesign& design) {
   LatticeModel tracked = model;
+  tracked.glob.initialOptics = design.start;
   for (Element& e : tracked.latticeElements) {
     if (e.kind == kHCorrector || e.kind == kVCorrector) e.corrector.kick = 0.0;
   }
@@ -191,7 +193,7 @@ EnsembleSeedResult RunEnsembleSeed(const LatticeModel& design, const EnsembleDes
   if (!CorrectFamilies(model, description, reference, result)) return result;
   if (description.optics) result.optics = AnalyseOptics(model, reference);
   if (description.dynamicAperture || description.touschek) {
-    const LatticeModel tracked = TrackedCopy(model);
+    const LatticeModel tracked = TrackedCopy(model, reference);
     if (description.dynamicAperture) {
       result.da = AnalyseDynamicAperture(tracked, description.da, stop);
       result.stopped = !result.da->valid;

@@ -30,6 +30,7 @@ struct EnsembleDesign {
   bool solved = false;
   std::vector<double> betax, betay;  // after every lattice position
   RingPair tunes{}, chromaticities{};  // the targets of the tune and chromaticity corrections
+  OpticalFunctions start;              // the design's start values (its periodic solution)
 };
 
 struct EnsembleOptics {
@@ -91,8 +92,11 @@ bool CorrectFamilies(LatticeModel& model, const EnsembleDescription& description
 
 // The optics of a (corrected) model against the design.
 EnsembleOptics AnalyseOptics(LatticeModel& model, const EnsembleDesign& design);
-// The tracked copy of a model: corrector kicks removed (see above), periodic solution at 0.
-LatticeModel TrackedCopy(const LatticeModel& model);
+// The tracked copy of a model: corrector kicks and misalignments removed (see above), and its
+// periodic solution at dp/p = 0 searched from the design's start values, so that a seed
+// without strength errors tracks exactly as the design does (a search from the start values
+// of the misaligned ring would end a rounding error away and move chaotic boundary cells).
+LatticeModel TrackedCopy(const LatticeModel& model, const EnsembleDesign& design);
 // The dynamic aperture on the default grid of the description's plane, on one thread.
 EnsembleAperture AnalyseDynamicAperture(const LatticeModel& tracked, const DaSettings& settings,
                                         const std::atomic<bool>* stop);

@@ -75,7 +75,7 @@ TEST(EnsembleSeed, EqualsItsStepsMadeOneByOne) {
   EXPECT_EQ(seed.optics->betaBeatRms[1], optics.betaBeatRms[1]);
   EXPECT_GT(optics.betaBeatRms[0], 0.0);  // the errors change the optics
 
-  const LatticeModel tracked = TrackedCopy(model);
+  const LatticeModel tracked = TrackedCopy(model, reference);
   const DaStudy da(tracked, d.da);
   DaGrid grid = da.DefaultGrid();
   DaRunOptions options;
@@ -109,7 +109,7 @@ TEST(EnsembleSeed, WithoutErrorsEqualsTheDesign) {
   // The design's own tunes, aperture and lifetime from the library calls on the error-free ring.
   LatticeModel model = design;
   const EnsembleOptics optics = AnalyseOptics(model, reference);
-  const LatticeModel tracked = TrackedCopy(design);
+  const LatticeModel tracked = TrackedCopy(design, reference);
   const EnsembleAperture da = AnalyseDynamicAperture(tracked, d.da, nullptr);
   const EnsembleAcceptance acceptance = AnalyseAcceptance(tracked, d.touschekInputs, nullptr);
   for (const EnsembleSeedResult* r : {&one, &two}) {
@@ -119,6 +119,27 @@ TEST(EnsembleSeed, WithoutErrorsEqualsTheDesign) {
     EXPECT_EQ(r->touschek->touschekDynamicHours, acceptance.touschekDynamicHours);
   }
   EXPECT_GT(da.fraction, 0.0);  // a grid where nothing survives would compare trivially
+}
+
+// The kick records carry no misalignments: a seed with misalignments alone (and the corrector
+// kicks that answer them) tracks exactly as the design, whatever orbit it had.
+TEST(EnsembleSeed, MisalignmentsAloneLeaveTheTrackedApertureOfTheDesign) {
+  const LatticeModel design = Ring();
+  LatticeModel designCopy = design;
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy);
+  EnsembleDescription d = Study();
+  d.strengthErrors = {};
+  d.errors.byKind[kQuadrupole] = {100e-6, 100e-6, 50e-6};
+  EnsembleDescription none = d;
+  none.errors = {};
+  const EnsembleSeedResult ideal = RunEnsembleSeed(design, reference, none, 1, nullptr);
+  for (std::int64_t seed : {1, 2, 3}) {
+    const EnsembleSeedResult r = RunEnsembleSeed(design, reference, d, seed, nullptr);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_GT(r.orbit->before.TotalRms(), 0.0);
+    EXPECT_EQ(r.da->survived, ideal.da->survived) << seed;
+    EXPECT_EQ(r.touschek->maPos, ideal.touschek->maPos) << seed;
+  }
 }
 
 TEST(EnsembleSeed, DifferentSeedsDrawDifferentErrors) {
