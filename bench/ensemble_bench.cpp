@@ -35,7 +35,7 @@ void BM_EnsembleSeed(benchmark::State& state) {
     return;
   }
   LatticeModel copy = design;
-  const EnsembleDesign reference = ComputeEnsembleDesign(copy);
+  const EnsembleDesign reference = ComputeEnsembleDesign(copy, HmbaStudy());
   const EnsembleDescription d = HmbaStudy();
   double composition = 0.0, tracking = 0.0;
   std::int64_t seed = 1;
@@ -64,7 +64,7 @@ void BM_EnsembleSeeds(benchmark::State& state) {
     return;
   }
   LatticeModel copy = design;
-  const EnsembleDesign reference = ComputeEnsembleDesign(copy);
+  const EnsembleDesign reference = ComputeEnsembleDesign(copy, HmbaStudy());
   const EnsembleDescription d = HmbaStudy();
   const int threads = static_cast<int>(state.range(0));
   ThreadDistributor distributor(threads);

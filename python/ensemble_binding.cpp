@@ -37,9 +37,9 @@ std::vector<std::string> RunEnsemble(const Lattice& lattice, int seeds, std::int
     throw py::value_error(text);
   }
   LatticeModel design = lattice.workspace->lattice;
-  const EnsembleDesign reference = ComputeEnsembleDesign(design);
-  if (!reference.solved) throw CalculationError("the design lattice has no periodic solution");
   if (const std::string problem = CheckEnsemble(design, d); !problem.empty()) throw CalculationError(problem);
+  const EnsembleDesign reference = ComputeEnsembleDesign(design, d);
+  if (!reference.solved) throw CalculationError("the design lattice has no periodic solution");
   std::map<std::int64_t, std::string> records;
   std::vector<int> units;
   for (int i = 0; i < seeds; ++i) units.push_back(i);

@@ -191,13 +191,13 @@ int RunEnsemble(const ParsedArgs& args, Streams io, UnitDistributor& distributor
   Workspace workspace;
   if (!LoadLattice(workspace, d.latticeFile, d.segment, {io.out, err}, &silent)) return kExitUserError;
   LatticeModel design = workspace.lattice;
-  const EnsembleDesign reference = ComputeEnsembleDesign(design);
-  if (!reference.solved) {
-    err << "zan ensemble: the design lattice has no periodic solution\n";
-    return kExitUserError;
-  }
   if (const std::string problem = CheckEnsemble(design, d); !problem.empty()) {
     err << "zan ensemble: " << problem << "\n";
+    return kExitUserError;
+  }
+  const EnsembleDesign reference = ComputeEnsembleDesign(design, d);
+  if (!reference.solved) {
+    err << "zan ensemble: the design lattice has no periodic solution\n";
     return kExitUserError;
   }
   // Units 0 .. N-1 are the seeds; unit N is the design analysed as a seed without errors (the

@@ -44,18 +44,24 @@ std::string CheckEnsemble(const LatticeModel& design, const EnsembleDescription&
   return {};
 }
 
-EnsembleDesign ComputeEnsembleDesign(LatticeModel& model) {
+EnsembleDesign ComputeEnsembleDesign(LatticeModel& model, const EnsembleDescription& description) {
   EnsembleDesign design;
-  OpticsSession session;
-  design.solved = SolvePeriodicAtZero(model, session);
+  design.solved = SolvePeriodicAtZero(model);
   design.start = model.glob.initialOptics;
+  LatticeModel prepared = model;
+  EnsembleDescription errorFree = description;
+  errorFree.errors = {};
+  errorFree.strengthErrors = {};
+  design.solved = ApplySeedErrors(prepared, errorFree, 0).ok && design.solved;
+  OpticsSession session;
+  design.solved = SolvePeriodicAtZero(prepared, session) && design.solved;
   for (const OpticsRow& row : session.table.columns[0]) {
     design.betax.push_back(row[kRowBetaX]);
     design.betay.push_back(row[kRowBetaY]);
   }
   const LatticeSummary& summary = session.table.summaries[0];
   design.tunes = {static_cast<double>(summary.tuneX), static_cast<double>(summary.tuneY)};
-  const std::optional<RingPair> chromaticities = RingChromaticities(model);
+  const std::optional<RingPair> chromaticities = RingChromaticities(prepared);
   design.solved = design.solved && chromaticities.has_value();
   if (chromaticities) design.chromaticities = *chromaticities;
   return design;

@@ -74,8 +74,10 @@ struct EnsembleSeedResult {
 // empty: said once before any seed runs.
 std::string CheckEnsemble(const LatticeModel& design, const EnsembleDescription& description);
 
-// The design's optics (the periodic solution at dp/p = 0), solved on `model`.
-EnsembleDesign ComputeEnsembleDesign(LatticeModel& model);
+// The design's optics (the periodic solution at dp/p = 0), solved on `model`; the optics rows
+// are those of the design prepared as every seed is (correctors put after the monitors of a
+// lattice without them), so that rows of a seed and of the design belong to one position.
+EnsembleDesign ComputeEnsembleDesign(LatticeModel& model, const EnsembleDescription& description);
 
 // Tolerances of the family corrections: far below what a tune or chromaticity measurement resolves.
 inline constexpr double kTuneTolerance = 1e-9;

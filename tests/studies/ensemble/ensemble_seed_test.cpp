@@ -23,10 +23,10 @@ constexpr const char* kRing =
     "CELL: QF, MON, CH, SF, D, B, D, CV, QD, MON, SD, D, B, D;"
     "RING: 4*CELL;";
 
-LatticeModel Ring() {
+LatticeModel Ring(const char* text = kRing) {
   LatticeModel model;
   MessageLog log;
-  ReadAndExpandLattice("t.zan", kRing, model, log);
+  ReadAndExpandLattice("t.zan", text, model, log);
   EXPECT_GT(model.LatticeCount(), 0);
   return model;
 }
@@ -50,7 +50,7 @@ EnsembleDescription Study() {
 TEST(EnsembleSeed, EqualsItsStepsMadeOneByOne) {
   const LatticeModel design = Ring();
   LatticeModel designCopy = design;
-  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy);
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, Study());
   ASSERT_TRUE(reference.solved);
   const EnsembleDescription d = Study();
   const EnsembleSeedResult seed = RunEnsembleSeed(design, reference, d, 7, nullptr);
@@ -95,7 +95,7 @@ TEST(EnsembleSeed, EqualsItsStepsMadeOneByOne) {
 TEST(EnsembleSeed, WithoutErrorsEqualsTheDesign) {
   const LatticeModel design = Ring();
   LatticeModel designCopy = design;
-  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy);
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, Study());
   EnsembleDescription d = Study();
   d.errors = {};
   d.strengthErrors = {};
@@ -126,7 +126,7 @@ TEST(EnsembleSeed, WithoutErrorsEqualsTheDesign) {
 TEST(EnsembleSeed, MisalignmentsAloneLeaveTheTrackedApertureOfTheDesign) {
   const LatticeModel design = Ring();
   LatticeModel designCopy = design;
-  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy);
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, Study());
   EnsembleDescription d = Study();
   d.strengthErrors = {};
   d.errors.byKind[kQuadrupole] = {100e-6, 100e-6, 50e-6};
@@ -142,10 +142,30 @@ TEST(EnsembleSeed, MisalignmentsAloneLeaveTheTrackedApertureOfTheDesign) {
   }
 }
 
+// A ring without correctors gets them after its monitors in every seed; the design it is
+// compared with gets them too, so that offsets of quadrupoles, which bend the orbit but do not
+// change the focusing, leave no beta beating.
+TEST(EnsembleSeed, BetaBeatingComparesTheSamePositions) {
+  const LatticeModel design = Ring(
+      "Energy = 1.5; D: Drift, L = 0.5; QF: Quadrupole, L = 0.2, K = 1.3; QD: Quadrupole, L = 0.2, K = -1.2;"
+      "B: Bending, L = 1.0, T = 22.5; BPM: Monitor; CELL: QF, BPM, D, B, D, QD, BPM, D, B, D; RING: 4*CELL;");
+  EnsembleDescription d;
+  d.errors.byKind[kQuadrupole] = {50e-6, 50e-6, 0.0};
+  d.correction.enabled = true;
+  LatticeModel designCopy = design;
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, d);
+  const EnsembleSeedResult r = RunEnsembleSeed(design, reference, d, 5, nullptr);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_FALSE(r.notes.empty());  // the correctors were added
+  EXPECT_GT(r.orbit->before.TotalRms(), 0.0);
+  EXPECT_LT(r.optics->betaBeatPeak[0], 1e-9);
+  EXPECT_LT(r.optics->betaBeatPeak[1], 1e-9);
+}
+
 TEST(EnsembleSeed, DifferentSeedsDrawDifferentErrors) {
   const LatticeModel design = Ring();
   LatticeModel designCopy = design;
-  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy);
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, Study());
   EnsembleDescription d = Study();
   d.dynamicAperture = d.touschek = false;
   const EnsembleSeedResult a = RunEnsembleSeed(design, reference, d, 1, nullptr);
@@ -161,7 +181,7 @@ TEST(EnsembleSeed, DifferentSeedsDrawDifferentErrors) {
 TEST(EnsembleSeed, FamiliesBringTunesAndChromaticitiesBack) {
   const LatticeModel design = Ring();
   LatticeModel designCopy = design;
-  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy);
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, Study());
   EnsembleDescription d = Study();
   d.dynamicAperture = d.touschek = false;
   d.strengthErrors = {5e-3, 0.0, 5e-2};
