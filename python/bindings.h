@@ -66,5 +66,6 @@ void BindDynamicAperture(pybind11::module_& m);
 void BindOrbit(pybind11::module_& m);
 void BindTouschek(pybind11::module_& m);
 void BindOptionChecks(pybind11::module_& m);
+void BindEnsemble(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -23,4 +23,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindOrbit(m);
   zan::python::BindTouschek(m);
   zan::python::BindOptionChecks(m);
+  zan::python::BindEnsemble(m);
 }

@@ -24,6 +24,7 @@ const std::vector<Command>& AllCommands() {
       OffmomentumCommand(),
       DaCommand(),
       TouschekCommand(),
+      EnsembleCommand(),
   };
   return commands;
 }

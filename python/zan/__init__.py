@@ -20,9 +20,10 @@ from collections import namedtuple
 
 from . import _zan
 from ._zan import CalculationError, LatticeError
+from .ensemble import Ensemble, read_ensemble
 
 __version__ = _zan.__version__
-__all__ = ["read", "lgb", "Lattice", "Optics", "Element", "Positions", "Columns", "LatticeError",
+__all__ = ["read", "read_ensemble", "lgb", "Lattice", "Ensemble", "Optics", "Element", "Positions", "Columns", "LatticeError",
            "CalculationError", "OpticsWarning", "TrackingWarning"]
 
 Element = namedtuple("Element", "name kind length strength unit settable")
@@ -500,6 +501,27 @@ class Lattice:
         without tracking) and optics_failed (False: a lattice without one raises)."""
         return _zan.touschek(self._core, {k: float(v) for k, v in inputs.items()}, bool(track),
                              _threads(threads))
+
+    def ensemble(self, seeds, first_seed=1, threads=0, **options):
+        """An error ensemble as zan ensemble computes it: seeds first_seed ... first_seed +
+        seeds - 1, each with the misalignments zan orbit --seed draws and the options of
+        zan ensemble as keywords, "-" written "_" (quad_dx=30, girder_dy=50, quad_dk=0.001,
+        correct=True, singular_values="20,20", da=True, da_turns=512, touschek=True,
+        ma_turns=100, current=100 ...). The seeds run on `threads` threads (0: all cores) and
+        give the same results for any count. Returns an Ensemble: records, NumPy columns and
+        to_pandas(). Raises ValueError for a bad option and CalculationError when the design
+        has no periodic solution or no monitors."""
+        words = []
+        for key, value in options.items():
+            name = "--" + key.replace("_", "-")
+            if value is True:
+                words.append(name)
+            elif value is not False and value is not None:
+                words += [name, str(value)]
+        records = _zan.ensemble(self._core, _whole(seeds, "seeds"), _whole(first_seed, "first_seed"), words,
+                                _whole(threads, "threads"))
+        import json
+        return Ensemble([json.loads(r) for r in records])
 
     # Further capabilities are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the

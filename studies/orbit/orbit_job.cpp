@@ -19,7 +19,7 @@ OrbitJobResult RunOrbitJob(LatticeModel& model, const OrbitJob& job) {
   OrbitStudy study(model, OrbitMode::kOrbit);
   if (!study.DeviceError().empty()) result.notes.push_back(study.DeviceError());
   study.SelectStart(kStartPeriodic);
-  study.SetMisalignments(job.errors);
+  study.SetErrors(job.errors, job.strengthErrors);
   if (study.OrbitFailed()) {
     result.error = "no closed orbit exists for these errors (the orbit is lost)";
     return result;
