@@ -10,91 +10,13 @@
 #include "cli/commands/commands.h"
 #include "cli/support/json_text.h"
 #include "cli/jobs/optics_job.h"
+#include "cli/jobs/orbit_options.h"
+#include "cli/jobs/shared_options.h"
 #include "core/text/format.h"
 #include "studies/orbit/orbit_job.h"
 
 namespace zan::cli {
 namespace {
-
-// The options in micrometres or microradians and where they go.
-struct MicroOption {
-  const char* name;
-  double MisalignmentInputs::*field;
-};
-constexpr MicroOption kElementOptions[] = {
-    {"--element-dx", &MisalignmentInputs::elementDx},  {"--element-dy", &MisalignmentInputs::elementDy},
-    {"--element-roll", &MisalignmentInputs::elementRoll}, {"--girder-dx", &MisalignmentInputs::girderDx},
-    {"--girder-dy", &MisalignmentInputs::girderDy},    {"--girder-roll", &MisalignmentInputs::girderRoll},
-    {"--joint-dx", &MisalignmentInputs::jointDx},      {"--joint-dy", &MisalignmentInputs::jointDy},
-};
-struct KindOption {
-  const char* prefix;
-  int kind;
-};
-constexpr KindOption kKindOptions[] = {{"--quad", kQuadrupole}, {"--bend", kBending}, {"--sext", kSextupole}};
-constexpr const char* kKindFields[] = {"-dx", "-dy", "-roll"};
-
-bool Number(const ParsedArgs& args, const std::string& name, double& value, Streams io) {
-  const std::optional<std::string> text = args.Value(name);
-  if (!text) return true;
-  const std::optional<double> parsed = ParseNumber(*text);
-  if (!parsed || !std::isfinite(*parsed)) {
-    io.err << "zan orbit: option " << name << " needs a number, not \"" << *text << "\"\n";
-    return false;
-  }
-  value = *parsed;
-  return true;
-}
-
-std::optional<MisalignmentInputs> ReadInputs(const ParsedArgs& args, Streams io) {
-  MisalignmentInputs in;
-  bool ok = true;
-  for (const MicroOption& o : kElementOptions) {
-    double value = 0.0;
-    ok = Number(args, o.name, value, io) && ok;
-    in.*o.field = value * 1e-6;
-  }
-  for (const KindOption& k : kKindOptions) {
-    double values[3] = {0.0, 0.0, 0.0};
-    bool given = false;
-    for (int f = 0; f < 3; ++f) {
-      const std::string name = std::string(k.prefix) + kKindFields[f];
-      given = given || args.Has(name);
-      ok = Number(args, name, values[f], io) && ok;
-    }
-    if (given) in.byKind[k.kind] = {values[0] * 1e-6, values[1] * 1e-6, values[2] * 1e-6};
-  }
-  double factor = 100.0, seed = 0.0, cut = 2.0;
-  ok = Number(args, "--element-on-girder", factor, io) && ok;
-  ok = Number(args, "--seed", seed, io) && ok;
-  ok = Number(args, "--cut", cut, io) && ok;
-  if (!ok) return std::nullopt;
-  if (seed != std::floor(seed) || std::abs(seed) > 9.0e15) {
-    io.err << "zan orbit: --seed needs an integer\n";
-    return std::nullopt;
-  }
-  in.elementOnGirder = factor / 100.0;
-  in.seed = static_cast<std::int64_t>(seed);
-  in.cut = std::max(1.0, cut);
-  in.includeMonitors = !args.Has("--exclude-bpms");
-  return in;
-}
-
-// "NX,NY": the number of singular values kept per plane.
-bool SingularValueCounts(const ParsedArgs& args, int counts[2], Streams io) {
-  const std::optional<std::string> text = args.Value("--singular-values");
-  if (!text) return true;
-  const size_t comma = text->find(',');
-  const std::optional<double> nx = ParseNumber(text->substr(0, comma));
-  const std::optional<double> ny = comma == std::string::npos ? nx : ParseNumber(text->substr(comma + 1));
-  if (!nx || !ny || *nx < 1 || *ny < 1 || *nx > 1e6 || *ny > 1e6) {
-    io.err << "zan orbit: --singular-values needs NX,NY (whole numbers of at least 1), not \"" << *text << "\"\n";
-    return false;
-  }
-  counts[0] = static_cast<int>(*nx);
-  counts[1] = static_cast<int>(*ny);
-  return true;
-}
 
 std::string StatisticsJson(const OrbitStatistics& s) {
   return "{\"x_rms_mm\": " + JsonNumber(1000.0 * s.plane[0].rms) + ", \"y_rms_mm\": " + JsonNumber(1000.0 * s.plane[1].rms) +
@@ -128,14 +50,10 @@ const char* StateText(CorrectionState state) {
 }
 
 int RunOrbit(const ParsedArgs& args, Streams io) {
-  const std::optional<MisalignmentInputs> inputs = ReadInputs(args, io);
-  int counts[2] = {0, 0};
-  double iterations = 1.0;
-  if (!inputs || !SingularValueCounts(args, counts, io) || !Number(args, "--iterations", iterations, io)) return kExitUsage;
-  if (iterations < 1.0 || iterations > 1000.0) {
-    io.err << "zan orbit: --iterations needs a number from 1 to 1000\n";
-    return kExitUsage;
-  }
+  const std::optional<MisalignmentInputs> inputs = ReadMisalignmentOptions(args, "orbit", true, io.err);
+  int iterations = 1;
+  std::array<int, 2> counts{};
+  if (!inputs || !ReadCorrectionOptions(args, "orbit", iterations, counts, io.err)) return kExitUsage;
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
@@ -143,8 +61,8 @@ int RunOrbit(const ParsedArgs& args, Streams io) {
   OrbitJob job;
   job.errors = *inputs;
   job.correct = args.Has("--correct");
-  job.iterations = static_cast<int>(iterations);
-  job.singularValues = {counts[0], counts[1]};
+  job.iterations = iterations;
+  job.singularValues = counts;
   const OrbitJobResult r = RunOrbitJob(workspace.lattice, job);
   for (const std::string& note : r.notes) io.err << "zan orbit: " << note << "\n";
   if (!r.ok) {
@@ -170,12 +88,9 @@ int RunOrbit(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command OrbitCommand() {
-  std::vector<OptionSpec> options = {SegmentOption(),       {"--seed"},          OrbitCutOption(),      {"--element-on-girder"},
-                                     {"--exclude-bpms", false}, {"--correct", false}, OrbitIterationsOption(),
-                                     SingularValuesOption(), {"--json", false}};
-  for (const MicroOption& o : kElementOptions) options.push_back({o.name});
-  for (const KindOption& k : kKindOptions) {
-    for (const char* f : kKindFields) options.push_back({std::string(k.prefix) + f});
+  std::vector<OptionSpec> options = {SegmentOption(), {"--seed"}, {"--json", false}};
+  for (const std::vector<OptionSpec>& more : {MisalignmentOptions(), CorrectionOptions()}) {
+    options.insert(options.end(), more.begin(), more.end());
   }
   return {"orbit", "closed orbit with misalignments and its correction",
           "Usage: zan orbit LATTICE [--segment NAME] [--seed N] [--cut C] [misalignments]\n"

@@ -23,6 +23,7 @@ const std::vector<Command>& AllCommands() {
       OffmomentumCommand(),
       DaCommand(),
       TouschekCommand(),
+      EnsembleCommand(),
   };
   return commands;
 }

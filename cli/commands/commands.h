@@ -46,5 +46,7 @@ Command OffmomentumCommand();
 
 // Touschek lifetime and momentum acceptance: touschek.
 Command TouschekCommand();
+// Error ensembles: ensemble.
+Command EnsembleCommand();
 
 }  // namespace zan::cli

@@ -7,7 +7,7 @@
 #include "cli/jobs/optics_job.h"
 #include "cli/jobs/shared_options.h"
 #include "core/text/format.h"
-#include "optics/solution/optics_run.h"
+#include "optics/solution/periodic_at_zero.h"
 
 namespace zan::cli {
 
@@ -65,10 +65,7 @@ std::string MomentumTooLargeText(double dppPercent) {
 }
 
 bool PeriodicSolutionAtZero(LatticeModel& model, const std::string& command, Streams io) {
-  OpticsSession session;
-  AllocateOpticsTable(session.table, model);
-  SelectStart(session.options, model, kStartPeriodic);
-  if (OpticsRun(session, model, 0).AnyFailed()) {
+  if (!SolvePeriodicAtZero(model)) {
     io.err << "zan " << command << ": no periodic solution at dp/p = 0\n";
     return false;
   }

@@ -23,11 +23,11 @@ class InterruptibleWork {
   // The stop flag the calculation tests.
   const std::atomic<bool>* Stop() const { return &stop_; }
   // Items done of the total, reported by the calculation; from any thread.
-  void Report(int done, int total) {
+  void Report(int done, int total, const std::string& detail = {}) {
     const std::lock_guard<std::mutex> lock(mutex_);
     done_ = done;
     total_ = total;
-    progress_.Report(done, total);
+    progress_.Report(done, total, detail);
   }
   // Options of a parallel-for on `threads` threads with this stop flag and progress.
   ParallelOptions Options(int threads) {

@@ -14,20 +14,20 @@ constexpr int kBarWidth = 40;
 ProgressLine::ProgressLine(std::ostream& out, bool terminal, std::string what)
     : out_(out), terminal_(terminal), what_(std::move(what)) {}
 
-void ProgressLine::Report(int done, int total) {
+void ProgressLine::Report(int done, int total, const std::string& detail) {
   if (total <= 0) return;
   if (terminal_) {
     const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * done / total);
     out_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
          << std::string(static_cast<size_t>(kBarWidth - filled), ' ') << "] " << done << "/" << total
-         << " " << what_ << std::flush;
+         << " " << what_ << detail << "   " << std::flush;
     drawn_ = true;
     return;
   }
   const int tenth = static_cast<int>(10LL * done / total);
   if (tenth == lastTenth_) return;
   lastTenth_ = tenth;
-  out_ << done << " of " << total << " " << what_ << "\n";
+  out_ << done << " of " << total << " " << what_ << detail << "\n";
 }
 
 void ProgressLine::Finish() {

@@ -11,7 +11,8 @@ class ProgressLine {
  public:
   // `terminal`: the stream is a terminal (see StderrIsTerminal); `what` names the items.
   ProgressLine(std::ostream& out, bool terminal, std::string what);
-  void Report(int done, int total);
+  // `detail` (may be empty) follows the count: ", 2 failed, about 3 min left", say.
+  void Report(int done, int total, const std::string& detail = {});
   // Ends the bar's line.
   void Finish();
 

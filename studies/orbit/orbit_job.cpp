@@ -22,7 +22,7 @@ OrbitJobResult RunOrbitJob(LatticeModel& model, const OrbitJob& job) {
     result.notes.push_back("no monitor or corrector made from MON, CH or CV; all of them are used");
   }
   study.SelectStart(kStartPeriodic);
-  study.SetMisalignments(job.errors);
+  study.SetErrors(job.errors, job.strengthErrors);
   if (study.OrbitFailed()) {
     result.error = "no closed orbit exists for these errors (the orbit is lost)";
     return result;

@@ -19,6 +19,7 @@ namespace zan {
 
 struct OrbitJob {
   MisalignmentInputs errors;
+  StrengthErrorInputs strengthErrors;  // drawn after the misalignments from the same generator
   bool correct = false;
   int iterations = 1;                   // presses of "correct"
   std::array<int, 2> singularValues{};  // kept per plane; 0 = all

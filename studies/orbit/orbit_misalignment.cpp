@@ -66,6 +66,10 @@ double GirderOffsetAt(const Girder& g, int plane, double s) {
 
 std::vector<GirderJoint> GenerateMisalignments(LatticeModel& model, const MisalignmentInputs& in) {
   UniformRandom random(static_cast<std::uint64_t>(in.seed));
+  return GenerateMisalignments(model, in, random);
+}
+
+std::vector<GirderJoint> GenerateMisalignments(LatticeModel& model, const MisalignmentInputs& in, UniformRandom& random) {
   const double cut = std::max(1.0, in.cut);
   const auto G = [&random, cut]() { return GaussCut(random, cut); };
   std::vector<Girder>& girders = model.girders;

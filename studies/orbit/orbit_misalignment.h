@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
+#include "numerics/random.h"
 
 namespace zan {
 
@@ -42,6 +43,10 @@ struct GirderJoint {
 // the fixed order of the draws: girder ends, joints, supports on joints, chained ends,
 // positions. Positions that are not girder-mountable get no misalignment. Returns the joints.
 std::vector<GirderJoint> GenerateMisalignments(LatticeModel& model, const MisalignmentInputs& inputs);
+// The same draws from the caller's generator (seeded with inputs.seed by the overload above), so
+// that further errors can follow from it; inputs.seed is not used.
+std::vector<GirderJoint> GenerateMisalignments(LatticeModel& model, const MisalignmentInputs& inputs,
+                                               UniformRandom& random);
 
 // The girder's transverse offset at s, linear between its two ends: plane 0 dx, 1 dy.
 double GirderOffsetAt(const Girder& girder, int plane, double s);

@@ -42,6 +42,14 @@ void OrbitStudy::SetMisalignments(const MisalignmentInputs& inputs) {
   Run();
 }
 
+void OrbitStudy::SetErrors(const MisalignmentInputs& inputs, const StrengthErrorInputs& strength) {
+  lastInputs_ = inputs;
+  UniformRandom random(static_cast<std::uint64_t>(inputs.seed));
+  GenerateMisalignments(model_, inputs, random);
+  ApplyStrengthErrors(model_, strength, inputs.cut, random);
+  Run();
+}
+
 ResponseStatus OrbitStudy::EnsureResponse() {
   if (response_.valid) return ResponseStatus::kOk;
   const ResponseStatus status = BuildOrbitResponse(session_, model_, devices_, response_);

@@ -14,6 +14,7 @@
 #include "studies/orbit/orbit_misalignment.h"
 #include "studies/orbit/orbit_response.h"
 #include "studies/orbit/orbit_statistics.h"
+#include "studies/orbit/strength_errors.h"
 
 namespace zan {
 
@@ -58,6 +59,9 @@ class OrbitStudy {
 
   // New misalignments from the inputs, then the orbit.
   void SetMisalignments(const MisalignmentInputs& inputs);
+  // New misalignments and, drawn after them from the same generator, strength errors (on a
+  // model without earlier strength errors), then the orbit.
+  void SetErrors(const MisalignmentInputs& inputs, const StrengthErrorInputs& strength);
   const MisalignmentInputs& LastMisalignments() const { return lastInputs_; }
 
   // Builds the response matrix when it is not valid.

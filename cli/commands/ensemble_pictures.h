@@ -1,0 +1,24 @@
+// The pictures of zan ensemble, from the seed records and the design's own record: the
+// dynamic-aperture boundaries of every seed over the design's with their median, the momentum
+// acceptance along s (design, median, 10-90 % band), a histogram of the Touschek lifetime and
+// the beta beating per seed. Each as ensemble_NAME.wmf, and .svg and .png when the build has Qt.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "tracking/aperture/da_grid.h"
+
+namespace zan::cli {
+
+// Writes the pictures whose analyses the records hold (the dynamic aperture of `plane`); false
+// after a message on `err`.
+bool WriteEnsemblePictures(const std::filesystem::path& dir,
+                           const std::map<std::int64_t, nlohmann::ordered_json>& records,
+                           const nlohmann::ordered_json& design, DaPlane plane, std::ostream& err);
+
+}  // namespace zan::cli
