@@ -6,10 +6,11 @@ set -euo pipefail
 
 # python3-dev + pybind11-dev: the Python module zan; python3-numpy: its optics tables.
 # libyaml-cpp-dev: study files of error ensembles; nlohmann-json3-dev: their JSON records;
-# libssl-dev: the SHA-256 of the lattice a study records; libopenmpi-dev + openmpi-bin: zan-mpi.
+# libssl-dev: the SHA-256 of the lattice a study records; libopenmpi-dev + openmpi-bin: zan-mpi;
+# libpagmo-dev: NSGA-II and hypervolumes of the multi-objective optimisation (zan moga).
 build_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
                 python3-dev pybind11-dev python3-numpy libyaml-cpp-dev nlohmann-json3-dev libssl-dev
-                libopenmpi-dev openmpi-bin)
+                libopenmpi-dev openmpi-bin libpagmo-dev)
 # clang + compiler-rt: libFuzzer targets and the sanitizer build; ccache: fast rebuilds; libwmf-bin: an independent reader of our WMF files
 # (fonts-urw-base35: the fonts it needs to convert any text, only recommended by Debian);
 # gnuplot-nox: runs the generated gnuplot scripts; python3: reads the CSV and JSON tables as
