@@ -24,6 +24,7 @@ const std::vector<Command>& AllCommands() {
       DaCommand(),
       TouschekCommand(),
       EnsembleCommand(),
+      MogaCommand(),
   };
   return commands;
 }
