@@ -276,6 +276,7 @@ int RunMoga(const ParsedArgs& args, Streams io) {
   options.population = d.population;
   options.generations = d.generations;
   options.seed = d.seed;
+  options.initial = {problem->StartValues()};  // the starting lattice is evaluation 0
   options.distributor = &distributor;
   options.stop = work.Stop();
   options.evaluated = [&](int g, long index, const std::vector<double>& x, const std::string& result) {
@@ -381,7 +382,8 @@ Command MogaCommand() {
           "families; its objectives are then exactly what zan da --plane xy --json (\"area\") and\n"
           "zan touschek --track --json (\"lifetime_dynamic_h\") report for its lattice file with the\n"
           "same options. An individual that has no periodic solution or whose correction fails\n"
-          "gets the worst value of every objective and a reason. Writes into DIR: study.yaml,\n"
+          "gets the worst value of every objective and a reason. The starting lattice is\n"
+          "evaluation 0 of the initial population. Writes into DIR: study.yaml,\n"
           "evaluations.jsonl (every evaluation: generation, index, variables, ok, reason,\n"
           "objectives, chroma; appended as they are recorded), checkpoint.json (the last complete\n"
           "generation), front.json (objectives, hypervolume reference and history, the starting\n"

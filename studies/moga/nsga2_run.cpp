@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 #include <pagmo/types.hpp>
+#include <pagmo/utils/generic.hpp>
 #include <pagmo/utils/hypervolume.hpp>
 #include <pagmo/utils/multi_objective.hpp>
 
@@ -140,7 +142,23 @@ Nsga2Result RunNsga2(const Nsga2Problem& problem, const Nsga2Options& options,
       result.last = *resume;
     } else {
       context->generation = 0;
-      pop = pagmo::population(prob, bfe, static_cast<pagmo::population::size_type>(options.population), options.seed);
+      pop = pagmo::population(prob, 0u, options.seed);
+      std::mt19937 random(options.seed);
+      pagmo::vector_double dvs;
+      for (int i = 0; i < options.population; ++i) {
+        const pagmo::vector_double x = static_cast<size_t>(i) < options.initial.size()
+                                           ? options.initial[static_cast<size_t>(i)]
+                                           : pagmo::random_decision_vector(prob, random);
+        dvs.insert(dvs.end(), x.begin(), x.end());
+      }
+      const pagmo::vector_double f = bfe(prob, dvs);
+      const size_t nx = problem.lower.size(), nf = static_cast<size_t>(problem.objectives);
+      for (size_t i = 0; i < static_cast<size_t>(options.population); ++i) {
+        pop.push_back(pagmo::vector_double(dvs.begin() + static_cast<std::ptrdiff_t>(i * nx),
+                                           dvs.begin() + static_cast<std::ptrdiff_t>((i + 1) * nx)),
+                      pagmo::vector_double(f.begin() + static_cast<std::ptrdiff_t>(i * nf),
+                                           f.begin() + static_cast<std::ptrdiff_t>((i + 1) * nf)));
+      }
       result.last = Snapshot(pop, 0);
       if (options.generationDone) options.generationDone(*result.last);
     }

@@ -41,6 +41,9 @@ struct Nsga2Options {
   int population = kNsga2MinPopulation;
   int generations = 1;  // generations after the initial population
   unsigned seed = 0;
+  // Decision vectors that open the initial population (the starting design, say); random
+  // vectors within the bounds fill the rest.
+  std::vector<std::vector<double>> initial;
   UnitDistributor* distributor = nullptr;
   const std::atomic<bool>* stop = nullptr;  // no evaluation starts once it is set
   // Every evaluated decision vector in batch order: its generation, its index among all the

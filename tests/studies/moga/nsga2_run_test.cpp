@@ -104,6 +104,24 @@ TEST(Nsga2Run, ResumedRunContinuesAsTheUninterruptedOne) {
   EXPECT_TRUE(std::equal(rest.begin(), rest.end(), whole.end() - 36));
 }
 
+TEST(Nsga2Run, GivenDecisionVectorsOpenTheInitialPopulation) {
+  const Nsga2Problem problem = Zdt1();
+  ThreadDistributor threads(2);
+  std::vector<std::vector<double>> first;
+  Nsga2Options options;
+  options.population = 8;
+  options.generations = 0;
+  options.distributor = &threads;
+  options.initial = {std::vector<double>(kZdt1Variables, 0.25)};
+  options.evaluated = [&](int, long, const std::vector<double>& x, const std::string&) { first.push_back(x); };
+  ASSERT_TRUE(RunNsga2(problem, options).complete);
+  ASSERT_EQ(first.size(), 8u);
+  EXPECT_EQ(first[0], options.initial[0]);
+  for (size_t i = 1; i < first.size(); ++i) {
+    for (const double x : first[i]) EXPECT_TRUE(x >= 0.0 && x <= 1.0);  // random within the bounds
+  }
+}
+
 TEST(Nsga2Run, StopEndsTheRunWithTheLastCompleteGeneration) {
   const Nsga2Problem inner = Zdt1();
   std::atomic<bool> stop{false};
