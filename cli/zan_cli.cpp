@@ -40,7 +40,7 @@ int RunZan(const std::vector<std::string>& words, Streams io) {
       io.out << command.usage;
       return kExitOk;
     }
-    if (args && static_cast<int>(args->positional.size()) != command.positionalCount) {
+    if (args && command.positionalCount >= 0 && static_cast<int>(args->positional.size()) != command.positionalCount) {
       error = command.positionalCount == 1 ? "expected one lattice file" : "wrong number of arguments";
       args.reset();
     }

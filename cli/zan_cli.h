@@ -25,7 +25,7 @@ struct Command {
   std::string usage;    // the full "zan NAME --help" text
   std::vector<OptionSpec> options;
   int (*run)(const ParsedArgs& args, Streams io);
-  int positionalCount;  // number of positional arguments required
+  int positionalCount;  // number of positional arguments required; below 0: the command checks them
 };
 
 // Runs "zan WORDS..." (WORDS without the program name) and returns the exit code.

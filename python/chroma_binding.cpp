@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/jobs/chroma_job.h"
+#include "nonlinear/chroma_families.h"
 #include "core/text/format.h"
 #include "python/bindings.h"
 
@@ -26,14 +26,14 @@ py::dict Chroma(Lattice& lattice, const std::string& first, const std::string& s
   const std::pair<std::string, std::string> names{ToUpper(first), ToUpper(second)};
   const double target[2] = {targetX, targetY};
   LatticeModel model = lattice.workspace->lattice;
-  std::optional<cli::ChromaCorrected> result;
+  std::optional<ChromaCorrected> result;
   std::string error;
   {
     py::gil_scoped_release release;
     MessageLog log;
     DiscardLogSink quiet;
     log.SetSink(&quiet);
-    result = cli::CorrectChromaticityWithFamilies(model, log, names, target, error);
+    result = CorrectChromaticityWithFamilies(model, log, names, target, error);
   }
   if (!result) throw CalculationError(error.empty() ? "ChromInit found no periodic solution" : error);
   lattice.workspace->lattice = std::move(model);

@@ -7,10 +7,11 @@ set -euo pipefail
 # python3-dev + pybind11-dev: the Python module zan; python3-numpy: its optics tables;
 # nlohmann-json3-dev: every JSON text ZAN writes or reads (RFC 8259 strings, a real parser);
 # libyaml-cpp-dev: study files of error ensembles; libssl-dev: the SHA-256 of the lattice a
-# study records; libopenmpi-dev + openmpi-bin: zan-mpi.
+# study records; libopenmpi-dev + openmpi-bin: zan-mpi; libpagmo-dev: NSGA-II and
+# hypervolumes of the multi-objective optimisation (zan moga).
 build_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev
                 python3-dev pybind11-dev python3-numpy nlohmann-json3-dev libyaml-cpp-dev libssl-dev
-                libopenmpi-dev openmpi-bin)
+                libopenmpi-dev openmpi-bin libpagmo-dev)
 # clang + compiler-rt: libFuzzer targets and the sanitizer build; ccache: fast rebuilds; libwmf-bin: an independent reader of our WMF files
 # (fonts-urw-base35: the fonts it needs to convert any text, only recommended by Debian);
 # gnuplot-nox: runs the generated gnuplot scripts; python3: reads the CSV and JSON tables as

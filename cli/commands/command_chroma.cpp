@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/jobs/chroma_job.h"
+#include "nonlinear/chroma_families.h"
 #include "cli/commands/commands.h"
 #include "cli/support/log_stream.h"
 #include "cli/jobs/optics_job.h"

@@ -10,6 +10,7 @@
 #include "cli/commands/commands.h"
 #include "cli/jobs/optics_job.h"
 #include "cli/jobs/orbit_options.h"
+#include "cli/jobs/shared_options.h"
 #include "core/text/format.h"
 #include "core/text/json_text.h"
 #include "studies/orbit/orbit_job.h"

@@ -12,6 +12,7 @@
 #include "cli/commands/commands.h"
 #include "cli/support/interruptible_work.h"
 #include "cli/jobs/optics_job.h"
+#include "cli/jobs/touschek_inputs.h"
 #include "cli/support/output_directory.h"
 #include "cli/support/result_files.h"
 #include "core/settings/settings_keys.h"
@@ -23,21 +24,6 @@
 
 namespace zan::cli {
 namespace {
-
-// The options of the inputs 2..12, in the order they are applied (the harmonic number before
-// the bunches, which may not exceed it).
-struct InputOption {
-  const char* name;
-  int input;
-};
-constexpr InputOption kInputOptions[] = {
-    {"--coupling", kTouschekCoupling}, {"--current", kTouschekCurrent},
-    {"--voltage", kTouschekVoltage},   {"--harmonic", kTouschekHarmonic},
-    {"--bunches", kTouschekBunches},   {"--ds", kTouschekDs},
-    {"--dpp-resolution", kTouschekResolution}, {"--turns", kTouschekTurns},
-    {"--gas-z", kTouschekGasZ},        {"--gas-n", kTouschekGasN},
-    {"--pressure", kTouschekPressure},
-};
 
 Json OptionalJson(const std::optional<double>& x, double scale) { return x ? Json(*x * scale) : Json(nullptr); }
 
@@ -81,27 +67,6 @@ void PrintText(const TouschekStudy& study, std::ostream& os) {
      << Hours(study.Lifetimes().totalDynamicHours) << "\n";
 }
 
-// Reads the input options into the study's inputs, clamped to their ranges (with a note).
-bool ReadInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumference, Streams io) {
-  for (const InputOption& o : kInputOptions) {
-    const std::optional<std::string> text = args.Value(o.name);
-    if (!text) continue;
-    const std::optional<double> v = ParseNumber(*text);
-    if (!v || !std::isfinite(*v)) {
-      io.err << "zan touschek: " << o.name << " needs a number, not \"" << *text << "\"\n";
-      return false;
-    }
-    const double clamped = ClampTouschekInput(o.input, *v, inputs, circumference);
-    if (clamped != *v) {
-      io.err << "zan touschek: " << o.name << " " << *text << " is outside its range; "
-             << FormatGeneral(clamped, 12) << " is used\n";
-    }
-    inputs[o.input] = clamped;
-  }
-  if (inputs[kTouschekBunches] > inputs[kTouschekHarmonic]) inputs[kTouschekBunches] = inputs[kTouschekHarmonic];
-  return true;
-}
-
 int RunTouschek(const ParsedArgs& args, Streams io) {
   // Checked against ThreadsOption by the parser: a whole number from 0 to 1024.
   const int threads = static_cast<int>(ParseNumber(args.Value("--threads").value_or("0")).value_or(0.0));
@@ -119,8 +84,8 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
   TouschekInputs inputs = TouschekInputsFromSettings(settings, workspace.lattice.glob.energy);
   // The study on the default inputs gives the circumference the resolution ds is checked with.
   TouschekStudy study(workspace.lattice, inputs);
-  if (!ReadInputs(args, inputs, study.Beam().circumference, io)) return kExitUsage;
-  for (const InputOption& o : kInputOptions) study.SetInput(o.input, inputs[o.input]);
+  if (!ReadTouschekInputs(args, inputs, study.Beam().circumference, "touschek", io.err)) return kExitUsage;
+  for (const TouschekInputOption& o : kTouschekInputOptions) study.SetInput(o.input, inputs[o.input]);
   if (const std::string failure = study.Failure(); !failure.empty()) {
     io.err << "zan touschek: " << failure << "\n";
     return kExitUserError;

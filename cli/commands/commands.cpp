@@ -25,6 +25,7 @@ const std::vector<Command>& AllCommands() {
       DaCommand(),
       TouschekCommand(),
       EnsembleCommand(),
+      MogaCommand(),
   };
   return commands;
 }

@@ -27,6 +27,8 @@ Command PlotCommand();
 // Nonlinear optics: rdt, chroma.
 Command RdtCommand();
 Command ChromaCommand();
+// Multi-objective optimisation of the nonlinear lattice: moga.
+Command MogaCommand();
 
 // Tracking: track, adts.
 Command TrackCommand();

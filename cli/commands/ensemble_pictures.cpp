@@ -122,7 +122,10 @@ EnsembleChart BetaBeatingChart(const Records& records) {
   return chart;
 }
 
-bool WriteChart(const std::filesystem::path& stem, const EnsembleChart& chart, std::ostream& err) {
+}  // namespace
+
+bool WriteChartPictures(const std::filesystem::path& stem, const EnsembleChart& chart, const std::string& command,
+                        std::ostream& err) {
   const PictureDrawing draw = [&chart](Canvas& canvas, int factor) {
     VPlot plot(canvas);
     plot.SetResolution(factor, factor);
@@ -135,14 +138,12 @@ bool WriteChart(const std::filesystem::path& stem, const EnsembleChart& chart, s
     std::string error, extension = PictureFormatName(format);
     std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) { return static_cast<char>(c | 0x20); });
     if (!WritePicture(stem.string() + "." + extension, format, kWidth, kHeight, draw, error)) {
-      err << "zan ensemble: " << error << "\n";
+      err << "zan " << command << ": " << error << "\n";
       ok = false;
     }
   }
   return ok;
 }
-
-}  // namespace
 
 bool WriteEnsemblePictures(const std::filesystem::path& dir, const Records& records, const Json& design,
                            DaPlane plane, std::ostream& err) {
@@ -151,11 +152,11 @@ bool WriteEnsemblePictures(const std::filesystem::path& dir, const Records& reco
     anyDa = anyDa || r.contains("da");
     anyTouschek = anyTouschek || r.contains("touschek");
   }
-  bool ok = WriteChart(dir / "ensemble_beta_beating", BetaBeatingChart(records), err);
-  if (anyDa) ok = WriteChart(dir / "ensemble_da", DaChart(records, design, plane), err) && ok;
+  bool ok = WriteChartPictures(dir / "ensemble_beta_beating", BetaBeatingChart(records), "ensemble", err);
+  if (anyDa) ok = WriteChartPictures(dir / "ensemble_da", DaChart(records, design, plane), "ensemble", err) && ok;
   if (anyTouschek) {
-    ok = WriteChart(dir / "ensemble_momentum_acceptance", AcceptanceChart(records, design), err) && ok;
-    ok = WriteChart(dir / "ensemble_lifetime", LifetimeChart(records, design), err) && ok;
+    ok = WriteChartPictures(dir / "ensemble_momentum_acceptance", AcceptanceChart(records, design), "ensemble", err) && ok;
+    ok = WriteChartPictures(dir / "ensemble_lifetime", LifetimeChart(records, design), "ensemble", err) && ok;
   }
   return ok;
 }

@@ -8,12 +8,19 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "plot/ensemble_plot.h"
 #include "tracking/aperture/da_grid.h"
 
 namespace zan::cli {
+
+// Writes one chart as STEM.wmf, and .svg and .png when the build has Qt; false after
+// "zan COMMAND: why" on `err`.
+bool WriteChartPictures(const std::filesystem::path& stem, const EnsembleChart& chart, const std::string& command,
+                        std::ostream& err);
 
 // Writes the pictures whose analyses the records hold (the dynamic aperture of `plane`); false
 // after a message on `err`.

@@ -14,6 +14,7 @@ only gives them a Pythonic shape. Long calls release the GIL, so that lattices c
 computed in several threads at once (one Lattice object is not to be changed by two threads);
 Ctrl-C ends the long runs (a batch of particles, a tune-shift or momentum scan).
 """
+import math
 import os
 import warnings
 from collections import namedtuple
@@ -581,3 +582,58 @@ class Optics:
         frame.attrs["summary"] = dict(self.summary)
         frame.attrs["units"] = dict(self.table_units)
         return frame
+
+
+class MogaTable(Columns):
+    """Columns of zan moga records: "generation", "index", "ok", every varied family's strength
+    (b3L [1/m^2] or b4L [1/m^3]) and every objective (NaN where the individual failed), as
+    numpy arrays, one row per record."""
+
+    def to_pandas(self):
+        """The records as a pandas DataFrame."""
+        try:
+            import pandas
+        except ImportError as error:
+            raise ImportError("to_pandas needs pandas (Debian: python3-pandas)") from error
+        return pandas.DataFrame(dict(self))
+
+
+MogaResult = namedtuple("MogaResult", "objectives families front evaluations start hypervolume")
+
+
+def _moga_table(records, families, objectives):
+    import numpy
+
+    table = MogaTable()
+    table["generation"] = numpy.array([r["generation"] for r in records], dtype=int)
+    table["index"] = numpy.array([r["index"] for r in records], dtype=int)
+    table["ok"] = numpy.array([bool(r["ok"]) for r in records], dtype=bool)
+    for family in families:
+        table[family] = numpy.array([r["variables"][family] for r in records], dtype=float)
+    for name in objectives:
+        values = [r["objectives"].get(name) for r in records]
+        table[name] = numpy.array([math.nan if v is None else v for v in values], dtype=float)
+    return table
+
+
+def read_moga(path):
+    """The result directory of zan moga: the objective names, the varied families, the final
+    front and every evaluation as MogaTable columns (to_pandas() for a DataFrame), the starting
+    lattice's record (a dict as in front.json) and the hypervolume per generation."""
+    import json
+
+    _need_numpy("read_moga")
+    directory = os.fspath(path)
+    with open(os.path.join(directory, "front.json"), encoding="utf-8") as file:
+        front = json.load(file)
+    evaluations = []
+    with open(os.path.join(directory, "evaluations.jsonl"), encoding="utf-8") as file:
+        for line in file:
+            try:
+                evaluations.append(json.loads(line))
+            except ValueError:
+                continue  # a line torn by a kill; zan moga --resume drops it too
+    objectives = list(front["objectives"])
+    families = list(front["start"]["variables"])
+    return MogaResult(objectives, families, _moga_table(front["front"], families, objectives),
+                      _moga_table(evaluations, families, objectives), front["start"], list(front["hypervolume"]))

@@ -1,5 +1,6 @@
-// The two-family chromaticity correction of zan chroma on a lattice model, shared with the
-// Python module: the families found by name, the correction on the optics' chromaticity.
+// The two-family chromaticity correction on a lattice model as `zan chroma`, its Python method
+// and the nonlinear optimisation run it: the families found by name, the correction on the
+// optics' chromaticity.
 #pragma once
 
 #include <optional>
@@ -10,7 +11,7 @@
 #include "core/text/log.h"
 #include "nonlinear/chroma_on_optics.h"
 
-namespace zan::cli {
+namespace zan {
 
 // The outcome of one correction: the two families' total b3L and the ring chromaticity.
 struct ChromaCorrected {
@@ -27,4 +28,4 @@ std::optional<ChromaCorrected> CorrectChromaticityWithFamilies(LatticeModel& mod
                                                                const std::pair<std::string, std::string>& names,
                                                                const double (&target)[2], std::string& error);
 
-}  // namespace zan::cli
+}  // namespace zan

@@ -1,9 +1,9 @@
-#include "cli/jobs/chroma_job.h"
+#include "nonlinear/chroma_families.h"
 
 #include "nonlinear/chroma_correction.h"
 #include "nonlinear/chrom_model.h"
 
-namespace zan::cli {
+namespace zan {
 namespace {
 
 // The family of the element called `name`; -1 with the message when there is none.
@@ -49,4 +49,4 @@ std::optional<ChromaCorrected> CorrectChromaticityWithFamilies(LatticeModel& mod
                          r.last};
 }
 
-}  // namespace zan::cli
+}  // namespace zan

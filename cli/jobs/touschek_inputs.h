@@ -1,0 +1,33 @@
+// The Touschek inputs 2..12 as options, shared by `zan touschek` and the commands that compute
+// its lifetime as one of their results (`zan moga`).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/jobs/args.h"
+#include "tracking/touschek/touschek_fields.h"
+
+namespace zan::cli {
+
+// The options of the inputs 2..12, in the order they are applied (the harmonic number before
+// the bunches, which may not exceed it).
+struct TouschekInputOption {
+  const char* name;
+  int input;
+};
+inline constexpr TouschekInputOption kTouschekInputOptions[] = {
+    {"--coupling", kTouschekCoupling}, {"--current", kTouschekCurrent},
+    {"--voltage", kTouschekVoltage},   {"--harmonic", kTouschekHarmonic},
+    {"--bunches", kTouschekBunches},   {"--ds", kTouschekDs},
+    {"--dpp-resolution", kTouschekResolution}, {"--turns", kTouschekTurns},
+    {"--gas-z", kTouschekGasZ},        {"--gas-n", kTouschekGasN},
+    {"--pressure", kTouschekPressure},
+};
+
+// Reads the input options into `inputs`, clamped to their ranges (with a note on `err`); false
+// after "zan COMMAND: --name needs a number" on `err`.
+bool ReadTouschekInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumference,
+                        const std::string& command, std::ostream& err);
+
+}  // namespace zan::cli

@@ -1,0 +1,153 @@
+// "zan moga": the same evaluations for 1 and 2 threads, a written individual that zan da and
+// zan touschek score exactly as its record says, a run killed mid-way and resumed, and bad
+// input refused with exit 2 before anything is written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/run_zan.h"
+#include "tests/core/temp_dir.h"
+
+namespace zan {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using test::RunZanWords;
+using test::ZanRun;
+
+// The example ring with a harmonic sextupole SH and an octupole OC in every straight.
+const fs::path kRing = fs::path(ZAN_TEST_DATA_DIR) / "moga_ring.zan";
+
+// Options of the objectives, small enough for a quick test; zan da and zan touschek take the
+// same ones.
+const std::vector<std::string> kDaOptions = {"--turns", "20", "--grid", "3,3"};
+const std::vector<std::string> kTouschekOptions = {"--turns", "20", "--ds", "5", "--dpp-resolution", "0.01"};
+
+std::vector<std::string> Study(const fs::path& out, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> words = {"moga", kRing.string(), "--vary", "SH,OC", "--correct-chroma", "SF,SD",
+                                    "--target", "1,1", "--population", "8", "--generations", "3", "--seed", "5",
+                                    "--out", out.string()};
+  for (const auto* options : {&kDaOptions, &kTouschekOptions}) words.insert(words.end(), options->begin(), options->end());
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+TEST(ZanMoga, ThreadCountDoesNotChangeTheEvaluationsAndTheFront) {
+  testing::TempDir one, two;
+  const ZanRun first = RunZanWords(Study(one.path(), {"--threads", "1", "--json"}));
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(RunZanWords(Study(two.path(), {"--threads", "2"})).code, 0);
+  const std::string evaluations = testing::ReadText(one / "evaluations.jsonl");
+  EXPECT_EQ(std::count(evaluations.begin(), evaluations.end(), '\n'), 8 * 4);
+  EXPECT_EQ(evaluations, testing::ReadText(two / "evaluations.jsonl"));
+  EXPECT_EQ(testing::ReadText(one / "front.json"), testing::ReadText(two / "front.json"));
+  const Json front = Json::parse(first.out);
+  EXPECT_EQ(front, Json::parse(testing::ReadText(one / "front.json")));
+  ASSERT_FALSE(front["front"].empty());
+  EXPECT_EQ(front["start"]["variables"]["SH"].get<double>(), 2.0);  // b3L = K L of the file
+  for (const char* picture : {"moga_front_da_lifetime.wmf", "moga_hypervolume.wmf"}) {
+    EXPECT_TRUE(fs::exists(one / picture)) << picture;
+  }
+}
+
+TEST(ZanMoga, WrittenIndividualScoresItsRecordedObjectives) {
+  testing::TempDir tmp;
+  ASSERT_EQ(RunZanWords(Study(tmp.path())).code, 0);
+  const Json front = Json::parse(testing::ReadText(tmp / "front.json"));
+  for (const Json& record : {front["front"].front(), front["front"].back()}) {
+    const std::string index = std::to_string(record["index"].get<long>());
+    const fs::path lattice = tmp / ("individual_" + index + ".zan");
+    const ZanRun write = RunZanWords({"moga", "--write", tmp.path().string(), "--index", index, "-o", lattice.string()});
+    ASSERT_EQ(write.code, 0) << write.err;
+    std::vector<std::string> da = {"da", lattice.string(), "--plane", "xy", "--json"};
+    da.insert(da.end(), kDaOptions.begin(), kDaOptions.end());
+    std::vector<std::string> touschek = {"touschek", lattice.string(), "--track", "--json", "--out", tmp.path().string()};
+    touschek.insert(touschek.end(), kTouschekOptions.begin(), kTouschekOptions.end());
+    const ZanRun area = RunZanWords(da), lifetime = RunZanWords(touschek);
+    ASSERT_EQ(area.code, 0) << area.err;
+    ASSERT_EQ(lifetime.code, 0) << lifetime.err;
+    EXPECT_EQ(Json::parse(area.out)["area"].get<double>(), record["objectives"]["da"].get<double>());
+    EXPECT_EQ(Json::parse(lifetime.out)["lifetime_dynamic_h"].get<double>(), record["objectives"]["lifetime"].get<double>());
+    // The chromaticity of the written lattice is the target (to the file's rounding).
+    const ZanRun chroma = RunZanWords({"chroma", lattice.string(), "--families", "SF,SD", "--target", "1,1", "--json"});
+    ASSERT_EQ(chroma.code, 0) << chroma.err;
+    EXPECT_NEAR(Json::parse(chroma.out)["families"]["SF"].get<double>(), record["chroma"]["SF"].get<double>(), 1e-6);
+  }
+  EXPECT_EQ(RunZanWords({"moga", "--write", tmp.path().string(), "--index", "999", "-o", (tmp / "x.zan").string()}).code, 1);
+}
+
+TEST(ZanMoga, KilledRunResumesToTheUninterruptedResult) {
+  testing::TempDir whole, killed;
+  ASSERT_EQ(RunZanWords(Study(whole.path(), {"--threads", "1"})).code, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RunZanWords(Study(killed.path(), {"--threads", "1"}));
+    _exit(0);
+  }
+  // Killed once the initial generation is complete and the next one has begun.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline &&
+         testing::ReadText(killed / "evaluations.jsonl").size() <= testing::ReadText(whole / "evaluations.jsonl").size() / 3) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  {
+    std::ofstream torn(killed / "evaluations.jsonl", std::ios::binary | std::ios::app);
+    torn << "{\"generation\": 2, \"ind";  // a line cut short by the kill
+  }
+  EXPECT_EQ(RunZanWords(Study(killed.path())).code, 1);  // the directory holds a study
+  const ZanRun resumed = RunZanWords(Study(killed.path(), {"--resume", "--threads", "2"}));
+  ASSERT_EQ(resumed.code, 0) << resumed.err;
+  for (const char* file : {"evaluations.jsonl", "front.json", "checkpoint.json"}) {
+    EXPECT_EQ(testing::ReadText(whole / file), testing::ReadText(killed / file)) << file;
+  }
+  // Another study in the same directory is refused.
+  EXPECT_EQ(RunZanWords(Study(killed.path(), {"--resume", "--seed", "6"})).code, 1);
+}
+
+TEST(ZanMoga, BadInputIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--vary", "XX"}, "XX: no such element"},
+      {{"--vary", "QF1"}, "QF1 is not a sextupole or octupole family"},
+      {{"--vary", "SH", "--bounds", "SH=3:1"}, "empty or reversed"},
+      {{"--vary", "SH", "--bounds", "SH=2:2"}, "empty or reversed"},
+      {{"--vary", "SH", "--bounds", "OC=1:2"}, "not in --vary"},
+      {{"--vary", "SH", "--objectives", "da,speed"}, "unknown objective \"speed\""},
+      {{"--vary", "SH", "--population", "10"}, "multiple of 4"},
+      {{"--vary", "SH", "--population", "4"}, "at least 8"},
+      {{"--vary", "SH", "--correct-chroma", "SF,QF1"}, "QF1 is not a sextupole family"},
+      {{"--correct-chroma", "SF,SD"}, "--vary needs"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir tmp;
+    std::vector<std::string> words = {"moga", kRing.string(), "--out", (tmp / "out").string()};
+    if (c.words.front() == "--vary") words.insert(words.end(), {"--correct-chroma", "SF,SD"});
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const ZanRun run = RunZanWords(words);
+    EXPECT_EQ(run.code, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(tmp / "out")) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace zan
