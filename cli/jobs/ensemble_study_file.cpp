@@ -83,9 +83,10 @@ std::vector<OptionSpec> EnsembleStudyOptions() {
 std::string EnsembleStudyUsage() {
   return "Errors (as zan orbit; rms values before the cut):\n"
          "  --element-dx UM, --element-dy UM, --element-roll URAD, --quad-dx UM, --quad-dy UM,\n"
-         "  --quad-roll URAD, --bend-..., --sext-..., --girder-dx UM, --girder-dy UM,\n"
-         "  --girder-roll URAD, --joint-dx UM, --joint-dy UM, --element-on-girder PCT,\n"
-         "  --cut C, --exclude-bpms\n"
+         "  --quad-roll URAD, --bend-dx UM, --bend-dy UM, --bend-roll URAD, --sext-dx UM,\n"
+         "  --sext-dy UM, --sext-roll URAD, --girder-dx UM, --girder-dy UM, --girder-roll URAD,\n"
+         "  --joint-dx UM, --joint-dy UM, --element-on-girder PCT, --cut C,\n"
+         "  --exclude-bpms (monitors without errors)\n"
          "  --quad-dk F, --bend-dk F, --sext-dk F   rms relative strength errors dK/K of the\n"
          "                        quadrupoles, the bends' gradients and the sextupoles (fractions)\n"
          "Corrections:\n"
@@ -101,8 +102,9 @@ std::string EnsembleStudyUsage() {
          "  --da-turns N          turns (default 100)\n"
          "  --da-grid EX,EY       grid exponents 1 .. 10 (default as zan da)\n"
          "  --touschek            tracked momentum acceptance and Touschek lifetime\n"
-         "  --coupling, --current, --voltage, --harmonic, --bunches, --ds, --dpp-resolution,\n"
-         "  --gas-z, --gas-n, --pressure   as zan touschek; --ma-turns N its --turns\n";
+         "  --coupling PCT, --current MA, --voltage MV, --harmonic H, --bunches N, --ds M,\n"
+         "  --dpp-resolution PCT, --gas-z Z, --gas-n N, --pressure PBAR   as zan touschek;\n"
+         "  --ma-turns N its --turns\n";
 }
 
 bool ReadEnsembleStudyOptions(const ParsedArgs& args, EnsembleDescription& d, std::ostream& err) {

@@ -97,10 +97,12 @@ std::string MogaStudyUsage() {
          "  --generations G       generations after the initial population (default 10)\n"
          "  --seed S              seed of the random choices (default 1)\n"
          "  --turns N             turns of the aperture and momentum-acceptance tracking (100)\n"
-         "  --dpp, --grid, --aperture, --no-element-apertures, --x-range, --y-range, --cells\n"
+         "  --dpp PCT, --grid EX,EY, --aperture AX,AY, --no-element-apertures (flag),\n"
+         "  --x-range MIN:MAX, --y-range MIN:MAX, --cells NH,NV\n"
          "                        the dynamic aperture as zan da --plane xy takes them\n"
-         "  --coupling, --current, --bunches, --voltage, --harmonic, --ds, --dpp-resolution,\n"
-         "  --gas-z, --gas-n, --pressure   the Touschek inputs as zan touschek takes them\n";
+         "  --coupling PCT, --current MA, --bunches N, --voltage MV, --harmonic H, --ds M,\n"
+         "  --dpp-resolution PCT, --gas-z Z, --gas-n N, --pressure PBAR\n"
+         "                        the Touschek inputs as zan touschek takes them\n";
 }
 
 bool ReadMogaDescription(const ParsedArgs& args, const LatticeModel& model, MogaDescription& d, std::ostream& err) {

@@ -48,9 +48,9 @@ TEST(ZanImport, JsonCarriesTheCountsAndMessages) {
                                   (dir / "r.zan").string(), "--json"});
   ASSERT_EQ(run.code, cli::kExitOk) << run.err;
   EXPECT_EQ(run.out.front(), '{');
-  EXPECT_NE(run.out.find("\"ok\":true"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"positions\":32"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"text\":\"command TWISS skipped"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"ok\": true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"positions\": 32"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"text\": \"command TWISS skipped"), std::string::npos) << run.out;
 }
 
 TEST(ZanImport, FailuresWriteNothing) {

@@ -34,7 +34,8 @@ const fs::path kRing = fs::path(ZAN_TEST_DATA_DIR) / "moga_ring.zan";
 // Options of the objectives, small enough for a quick test; zan da and zan touschek take the
 // same ones.
 const std::vector<std::string> kDaOptions = {"--turns", "20", "--grid", "3,3"};
-const std::vector<std::string> kTouschekOptions = {"--turns", "20", "--ds", "5", "--dpp-resolution", "0.01"};
+const std::vector<std::string> kTouschekOptions = {"--turns", "20", "--ds", "5", "--dpp-resolution", "0.01",
+                                                   "--voltage", "1", "--harmonic", "1"};
 
 std::vector<std::string> Study(const fs::path& out, const std::vector<std::string>& more = {}) {
   std::vector<std::string> words = {"moga", kRing.string(), "--vary", "SH,OC", "--correct-chroma", "SF,SD",

@@ -292,7 +292,8 @@ TEST(SeparateSharedDevices, ATableThatWouldOverflowStaysUnchanged) {
   const LatticeModel expanded = b.model;
   std::string error;
   EXPECT_EQ(SeparateSharedDevices(b.model, error), -1);
-  EXPECT_EQ(error, "too many lattice elements (max. 1000) for an element of its own at every monitor and corrector");
+  // The three-digit numbered names (BPM000 .. BPM999) run out before the element table does.
+  EXPECT_EQ(error, "no free name left for another instance of BPM");
   EXPECT_EQ(Positions(b.model), Positions(expanded));
   EXPECT_EQ(b.model.latticeElements.size(), expanded.latticeElements.size());
 }

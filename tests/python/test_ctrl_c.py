@@ -26,7 +26,7 @@ COMMANDS = [
       "qx=10.2:10.4:100000"], ["dba_ring_scan.txt"]),
     (["match", "--start", "periodic", "--target", "qx=10.3", "--target", "qy=7.2", "--vary", "KQF1,KQD1",
       "--iterations", "1000000", "--fraction", "1", "--precision", "20"], []),
-    (["touschek", "--track", "--turns", "10000", "--ds", "0.01"], ["dba_ring_touschek.txt", "dba_ring_zaplat.dat"]),
+    (["touschek", "--track", "--turns", "10000", "--ds", "0.01", "--voltage", "1", "--harmonic", "1"], ["dba_ring_touschek.txt", "dba_ring_zaplat.dat"]),
 ]
 
 
@@ -71,7 +71,7 @@ def test_command_stops_on_ctrl_c_and_keeps_earlier_results(tmp_path, options, fi
 # Module calls that run for minutes when nothing stops them.
 CALLS = [
     "lat.dynamic_aperture(turns=100000000, grid=(5, 4), threads=1)",
-    "lat.touschek(track=True, threads=1, turns=10000, ds=0.01)",
+    "lat.touschek(track=True, threads=1, turns=10000, ds=0.01, voltage=1, harmonic=1)",
     "lat.match_scan('periodic', {'qy': 7.2}, 'KQF1,KQD1', ('qx', 10.2, 10.4, 100000), out=OUT)",
     "lat.match('periodic', {'qx': 10.3, 'qy': 7.2}, 'KQF1,KQD1', iterations=1000000, fraction=1, precision=20)",
 ]

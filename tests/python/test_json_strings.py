@@ -73,7 +73,7 @@ COMMANDS = [
     ["da", "--plane", "xy", "--grid", "1,1", "--turns", "10"],
     ["offmomentum", "--steps", "4"],
     ["orbit"],
-    ["touschek"],
+    ["touschek", "--voltage", "1", "--harmonic", "1"],
 ]
 
 

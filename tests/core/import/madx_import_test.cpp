@@ -132,8 +132,11 @@ TEST(MadxImport, DbaWithRectangularBendsMatchesTheClosedForm) {
                                : DriftMatrix(rho * theta);
     const std::vector<M2> half = {DriftMatrix(2.5), Focusing(sign * -2.3, 0.3), DriftMatrix(0.3),
                                   Focusing(sign * 2.2, 0.4), DriftMatrix(0.5), edge, body, edge, DriftMatrix(0.5)};
-    std::vector<M2> cell = half;
-    cell.push_back(Focusing(sign * 2.9, 0.5));
+    // (Built in one go: GCC 12 warns falsely of a bound when the vector grows by push_back.)
+    std::vector<M2> cell;
+    cell.reserve(2 * half.size() + 1);
+    cell.insert(cell.end(), half.begin(), half.end());
+    cell.insert(cell.end(), Focusing(sign * 2.9, 0.5));
     cell.insert(cell.end(), half.rbegin(), half.rend());
     return cell;
   };

@@ -47,7 +47,9 @@ TEST(OrbitDevicesByKind, EveryPositionIsUsedWhateverItsName) {
   EXPECT_EQ(d.usedVertical.size(), 2u * test::kDeviceRingCells);
   for (const OrbitCorrector& c : d.correctors) {
     for (const OrbitCorrector& other : d.correctors) {
-      if (&other != &c) EXPECT_NE(c.element, other.element);
+      if (&other != &c) {
+        EXPECT_NE(c.element, other.element);
+      }
     }
   }
 }
