@@ -1,5 +1,6 @@
 #include "core/files/import/source_statements.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace zan::import {
@@ -7,6 +8,15 @@ namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// A character that neither ends, comments, quotes or nests a MAD-X statement nor is blank: it
+// is only copied (upper-cased) into the statement.
+bool IsPlain(char c) {
+  switch (c) {
+    case '!': case '/': case '"': case '\'': case '{': case '}': case ';': return false;
+    default: return !Blank(c);
+  }
+}
 
 // Whether the statement begun so far opens a block; only its first words are looked at, so
 // that a long statement costs no more than a short one.
@@ -23,25 +33,44 @@ bool StartsBlock(std::string_view statement) {
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   size_t a = 0, b = text.size();
   while (a < b && Blank(text[a])) ++a;
   while (b > a && Blank(text[b - 1])) --b;
-  return std::string(text.substr(a, b - a));
+  return text.substr(a, b - a);
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 StatementSplit SplitMadxStatements(std::string_view text) {
   StatementSplit split;
+  split.statements.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ';')) + 1);
   std::string current;
   int line = 1, start = 1, depth = 0;
   char quote = 0;
   bool begun = false;  // the statement has a character that is not blank
   auto finish = [&] {
-    if (begun && !Trim(current).empty()) split.statements.push_back({Trim(current), start});
+    const std::string_view statement = TrimView(current);
+    if (begun && !statement.empty()) split.statements.push_back({std::string(statement), start});
     current.clear();
     begun = false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
+    // A run of characters without meaning to the statement structure is copied upper-cased in
+    // one go: most of a lattice file is such runs.
+    if (quote == 0 && IsPlain(text[i])) {
+      size_t end = i + 1;
+      while (end < text.size() && IsPlain(text[end])) ++end;
+      if (!begun) {
+        begun = true;
+        start = line;
+      }
+      const size_t from = current.size();
+      current.append(text.substr(i, end - i));
+      for (size_t k = from; k < current.size(); ++k) current[k] = Upper(current[k]);
+      i = end - 1;
+      continue;
+    }
     const char c = text[i];
     if (c == '\n') ++line;
 
@@ -69,7 +98,7 @@ StatementSplit SplitMadxStatements(std::string_view text) {
         split.errorLine = opened;
         return split;
       }
-      for (size_t j = i; j < end; ++j) line += text[j] == '\n' ? 1 : 0;
+      line += static_cast<int>(std::count(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(end), '\n'));
       i = end + 1;
       current += ' ';
       continue;
@@ -137,12 +166,13 @@ StatementSplit SplitElegantStatements(std::string_view text) {
   return split;
 }
 
-std::vector<std::string> SplitTopLevel(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
+std::vector<std::string_view> SplitTopLevelViews(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
   int depth = 0;
   char quote = 0;
-  std::string current;
-  for (const char c : text) {
+  size_t begin = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (quote != 0) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
@@ -152,14 +182,17 @@ std::vector<std::string> SplitTopLevel(std::string_view text, char separator) {
     } else if (c == ')' || c == '}' || c == ']') {
       --depth;
     } else if (c == separator && depth == 0) {
-      pieces.push_back(Trim(current));
-      current.clear();
-      continue;
+      pieces.push_back(TrimView(text.substr(begin, i - begin)));
+      begin = i + 1;
     }
-    current += c;
   }
-  pieces.push_back(Trim(current));
+  pieces.push_back(TrimView(text.substr(begin)));
   return pieces;
+}
+
+std::vector<std::string> SplitTopLevel(std::string_view text, char separator) {
+  const std::vector<std::string_view> views = SplitTopLevelViews(text, separator);
+  return {views.begin(), views.end()};
 }
 
 }  // namespace zan::import

@@ -30,7 +30,10 @@ StatementSplit SplitElegantStatements(std::string_view text);
 // Cuts `text` at the commas that are not inside parentheses, braces or quotes; the pieces are
 // trimmed of blanks.
 std::vector<std::string> SplitTopLevel(std::string_view text, char separator = ',');
+// The same pieces as views into `text`, for readers that copy only what they keep.
+std::vector<std::string_view> SplitTopLevelViews(std::string_view text, char separator = ',');
 
 std::string Trim(std::string_view text);
+std::string_view TrimView(std::string_view text);
 
 }  // namespace zan::import
