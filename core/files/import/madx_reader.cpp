@@ -52,10 +52,11 @@ struct NameHash {
 template <class T>
 using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameText(std::string_view s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  if (s.empty() || !(IsLetter(s[0]) || s[0] == '_')) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$';
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '$';
   });
 }
 std::string Unquoted(std::string_view text) {
@@ -96,21 +97,27 @@ using Attributes = std::map<std::string, Def, std::less<>>;
 struct ElementEntry {
   std::string cls;
   std::string parent;  // a user element it was derived from
-  std::shared_ptr<const Attributes> attributes = std::make_shared<const Attributes>();
+  std::shared_ptr<const Attributes> attributes;  // set for every entry of the element table
   SourcePlace place;
   bool rbendArcLength = false;
   bool valuesFinal = false;  // its attributes have their final values, all without an error
 
   Attributes& ChangeAttributes() {
-    if (attributes.use_count() != 1) attributes = std::make_shared<const Attributes>(*attributes);
+    if (!attributes) {
+      attributes = std::make_shared<const Attributes>();
+    } else if (attributes.use_count() != 1) {
+      attributes = std::make_shared<const Attributes>(*attributes);
+    }
     return const_cast<Attributes&>(*attributes);
   }
 };
 using ElementNode = std::pair<const std::string, ElementEntry>;
 
+// An element placed in a sequence: AT is a number, or an expression evaluated at the end.
 struct Placement {
   std::string name;
-  Def at;
+  double at = 0.0;
+  ExprPtr atExpr;
   std::string from;
   SourcePlace place;
 };
@@ -337,6 +344,7 @@ class MadxReader {
     entry.place = place_;
     if (IsBaseClass(head)) {
       entry.cls = head;
+      entry.attributes = std::make_shared<const Attributes>();
       entry.rbendArcLength = !rbarc_;
     } else if (const auto parent = elements_.find(head); parent != elements_.end()) {
       entry.cls = parent->second.cls;
@@ -347,7 +355,7 @@ class MadxReader {
       Error(place_, std::string(label) + ": unknown element class " + std::string(head));
       return;
     }
-    Placement placement{std::string(label), {}, {}, place_};
+    Placement placement{std::string(label), 0.0, nullptr, {}, place_};
     bool placed = false;
     for (size_t i = 1; i < pieces.size(); ++i) {
       ApplyAttribute(label, entry, pieces[i], placement, placed);
@@ -369,12 +377,12 @@ class MadxReader {
       placement.from = Unquoted(a->value);
     } else if (a->key == "AT") {
       if (const std::optional<double> at = PlainNumber(a->value)) {
-        placement.at = Def{};  // a number: its value is its final value
-        placement.at.value = *at;
-        placement.at.place = place_;
+        placement.at = *at;
+        placement.atExpr = nullptr;
         placed = true;
       } else if (std::optional<Def> def = ReadDef({}, "AT", a->value, true)) {
-        placement.at = std::move(*def);
+        placement.at = def->value;
+        placement.atExpr = def->deferred ? def->expr : nullptr;
         placed = true;
       }
     } else if (!IsWordAttribute(a->key)) {
@@ -467,7 +475,7 @@ class MadxReader {
     } else if (word == "RETURN") {
       return false;
     } else if (sequence_ >= 0 && (elements_.contains(word) || IsSequence(word))) {
-      Placement placement{std::string(word), {}, {}, place_};
+      Placement placement{std::string(word), 0.0, nullptr, {}, place_};
       bool placed = false;
       ElementEntry ignored;
       for (size_t i = 1; i < pieces.size(); ++i) ApplyAttribute(word, ignored, pieces[i], placement, placed);
@@ -695,8 +703,7 @@ class MadxReader {
       bool failed = false;
       for (const Placement& p : s.placements) {
         std::unordered_set<std::string> visiting;
-        const EvalOutcome at = p.at.deferred && p.at.expr ? EvaluateExpr(*p.at.expr, Resolver(visiting, true))
-                                                          : EvalOutcome{p.at.value, {}};
+        const EvalOutcome at = p.atExpr ? EvaluateExpr(*p.atExpr, Resolver(visiting, true)) : EvalOutcome{p.at, {}};
         if (!at.value) {
           Error(p.place, p.name + " AT: " + at.error);
           failed = true;
@@ -819,7 +826,7 @@ class MadxReader {
     double length = 0.0;
   };
   std::unordered_map<const Attributes*, KnownLength> lengths_;
-  std::map<long long, std::string> drifts_;
+  std::unordered_map<long long, std::string> drifts_;
   int driftCount_ = 0;
   std::set<std::string> skipped_;
   std::string use_;

@@ -1,6 +1,7 @@
 #include "core/files/import/source_statements.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace zan::import {
@@ -9,14 +10,17 @@ namespace {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-// A character that neither ends, comments, quotes or nests a MAD-X statement nor is blank: it
-// is only copied (upper-cased) into the statement.
-bool IsPlain(char c) {
-  switch (c) {
-    case '!': case '/': case '"': case '\'': case '{': case '}': case ';': return false;
-    default: return !Blank(c);
+// Characters that neither end, comment, quote or nest a MAD-X statement nor are blank: they are
+// only copied (upper-cased) into the statement. A table, as the splitter asks for every byte.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (const char c : {'!', '/', '"', '\'', '{', '}', ';', ' ', '\t', '\r', '\n', '\f', '\v'}) {
+    plain[static_cast<unsigned char>(c)] = false;
   }
-}
+  return plain;
+}();
+bool IsPlain(char c) { return kPlain[static_cast<unsigned char>(c)]; }
 
 // Whether the statement begun so far opens a block; only its first words are looked at, so
 // that a long statement costs no more than a short one.
