@@ -111,6 +111,7 @@ class Builder {
   }
 
   void Elements(ConvertContext& context) {
+    items_.reserve(source_.elements.size());
     for (const ImportedElement& e : source_.elements) {
       if (!e.sharedWith.empty()) continue;
       items_[e.name].name = ConvertElement(e, context);

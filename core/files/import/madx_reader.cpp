@@ -175,10 +175,12 @@ class MadxReader {
       return;
     }
     place_.file = file;
-    for (const SourceStatement& s : split.statements) {
+    for (size_t i = 0; i < split.statements.size(); ++i) {
+      const SourceStatement& s = split.statements[i];
       if (stopped_ || errors_ >= kMaxErrors) break;
       place_.line = s.line;
-      if (!Statement(s.text, path, depth)) break;  // RETURN
+      statementsLeft_ = split.statements.size() - i;
+      if (!Statement(split.Text(s), path, depth)) break;  // RETURN
     }
     if (errors_ >= kMaxErrors && !tooMany_) {
       tooMany_ = true;
@@ -322,7 +324,8 @@ class MadxReader {
   }
 
   void Definition(std::string_view label, std::string_view body) {
-    const std::vector<std::string_view> pieces = SplitTopLevelViews(body);
+    std::vector<std::string_view>& pieces = definitionPieces_;  // nothing below defines elements
+    SplitTopLevelViews(body, pieces);
     const std::string_view head = pieces.front();
     if (!IsNameText(label)) {
       Error(place_, "invalid name \"" + std::string(label.substr(0, 40)) + "\"");
@@ -433,6 +436,7 @@ class MadxReader {
       }
     }
     if (!s.length.expr) Error(place_, "sequence " + name + " has no length L");
+    s.placements.reserve(statementsLeft_);  // most statements of a sequence place an element
     sequence_ = static_cast<int>(sequences_.size());
     sequences_.push_back(std::move(s));
     if (!lines_.contains(name)) lineOrder_.push_back(name);
@@ -454,6 +458,7 @@ class MadxReader {
     const std::string_view word = pieces.front();
     if (word == "ENDSEQUENCE") {
       if (sequence_ < 0) Error(place_, "ENDSEQUENCE without SEQUENCE");
+      if (sequence_ >= 0) sequences_[static_cast<size_t>(sequence_)].placements.shrink_to_fit();  // reserved for the file
       sequence_ = -1;
     } else if (word == "BEAM") {
       Beam(pieces);
@@ -819,6 +824,8 @@ class MadxReader {
   std::vector<std::string> lineOrder_;
   std::vector<SequenceEntry> sequences_;
   int sequence_ = -1;
+  size_t statementsLeft_ = 0;                         // in the file being read, this one included
+  std::vector<std::string_view> definitionPieces_;  // of the element definition being read
   std::unordered_map<std::string, double> finalValues_;
   struct KnownLength {
     std::string cls;

@@ -35,6 +35,14 @@ bool StartsBlock(std::string_view statement) {
   return colon != std::string::npos && Trim(head.substr(colon + 1)).starts_with("MACRO");
 }
 
+// Appends the statement, trimmed, unless it is blank.
+void AddStatement(StatementSplit& split, std::string_view text, int line) {
+  const std::string_view statement = TrimView(text);
+  if (statement.empty()) return;
+  split.statements.push_back({split.texts.size(), statement.size(), line});
+  split.texts += statement;
+}
+
 }  // namespace
 
 std::string_view TrimView(std::string_view text) {
@@ -49,14 +57,23 @@ std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 StatementSplit SplitMadxStatements(std::string_view text) {
   StatementSplit split;
   split.statements.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ';')) + 1);
-  std::string current;
+  // The statement being read is the end of split.texts from `begin` on.
+  std::string& current = split.texts;
+  current.reserve(text.size());
+  size_t begin = 0;
   int line = 1, start = 1, depth = 0;
   char quote = 0;
   bool begun = false;  // the statement has a character that is not blank
   auto finish = [&] {
-    const std::string_view statement = TrimView(current);
-    if (begun && !statement.empty()) split.statements.push_back({std::string(statement), start});
-    current.clear();
+    const std::string_view statement = TrimView(std::string_view(current).substr(begin));
+    if (begun && !statement.empty()) {
+      const size_t offset = static_cast<size_t>(statement.data() - current.data());
+      split.statements.push_back({offset, statement.size(), start});
+      current.resize(offset + statement.size());
+    } else {
+      current.resize(begin);
+    }
+    begin = current.size();
     begun = false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
@@ -120,7 +137,7 @@ StatementSplit SplitMadxStatements(std::string_view text) {
     if (c == '}') {
       if (--depth < 0) depth = 0;
       current += c;
-      if (depth == 0 && StartsBlock(current)) finish();
+      if (depth == 0 && StartsBlock(std::string_view(current).substr(begin))) finish();
       continue;
     }
     if (c == ';' && depth == 0) {
@@ -162,16 +179,16 @@ StatementSplit SplitElegantStatements(std::string_view text) {
       if (end == text.size()) break;
       continue;
     }
-    if (!Trim(current).empty()) split.statements.push_back({Trim(current), start});
+    AddStatement(split, current, start);
     current.clear();
     if (end == text.size()) break;
   }
-  if (!Trim(current).empty()) split.statements.push_back({Trim(current), start});
+  AddStatement(split, current, start);
   return split;
 }
 
-std::vector<std::string_view> SplitTopLevelViews(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
+void SplitTopLevelViews(std::string_view text, std::vector<std::string_view>& pieces, char separator) {
+  pieces.clear();
   int depth = 0;
   char quote = 0;
   size_t begin = 0;
@@ -191,6 +208,11 @@ std::vector<std::string_view> SplitTopLevelViews(std::string_view text, char sep
     }
   }
   pieces.push_back(TrimView(text.substr(begin)));
+}
+
+std::vector<std::string_view> SplitTopLevelViews(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  SplitTopLevelViews(text, pieces, separator);
   return pieces;
 }
 
