@@ -97,18 +97,19 @@ using Attributes = std::map<std::string, Def, std::less<>>;
 struct ElementEntry {
   std::string cls;
   std::string parent;  // a user element it was derived from
-  std::shared_ptr<const Attributes> attributes;  // set for every entry of the element table
+  // Set for every entry of the element table; changed only through ChangeAttributes.
+  std::shared_ptr<Attributes> attributes;
   SourcePlace place;
   bool rbendArcLength = false;
   bool valuesFinal = false;  // its attributes have their final values, all without an error
 
   Attributes& ChangeAttributes() {
     if (!attributes) {
-      attributes = std::make_shared<const Attributes>();
+      attributes = std::make_shared<Attributes>();
     } else if (attributes.use_count() != 1) {
-      attributes = std::make_shared<const Attributes>(*attributes);
+      attributes = std::make_shared<Attributes>(*attributes);
     }
-    return const_cast<Attributes&>(*attributes);
+    return *attributes;
   }
 };
 using ElementNode = std::pair<const std::string, ElementEntry>;
@@ -347,7 +348,7 @@ class MadxReader {
     entry.place = place_;
     if (IsBaseClass(head)) {
       entry.cls = head;
-      entry.attributes = std::make_shared<const Attributes>();
+      entry.attributes = std::make_shared<Attributes>();
       entry.rbendArcLength = !rbarc_;
     } else if (const auto parent = elements_.find(head); parent != elements_.end()) {
       entry.cls = parent->second.cls;
