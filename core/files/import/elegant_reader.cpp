@@ -61,7 +61,7 @@ class ElegantReader {
         break;
       }
       place_ = {file, s.line};
-      Statement(s.text, path, depth);
+      Statement(std::string(split.Text(s)), path, depth);
     }
   }
 

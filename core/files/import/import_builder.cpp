@@ -111,17 +111,19 @@ class Builder {
   }
 
   void Elements(ConvertContext& context) {
+    items_.reserve(source_.elements.size());
     for (const ImportedElement& e : source_.elements) {
       if (!e.sharedWith.empty()) continue;
-      items_[e.name] = ConvertElement(e, context);
+      items_[e.name].name = ConvertElement(e, context);
     }
+    for (const Element& e : model_.definedElements) elementNames_.insert(e.name);
+    for (auto& [source, item] : items_) item.element = elementNames_.contains(item.name);
     for (const ImportedElement& e : source_.elements) {
       if (e.sharedWith.empty()) continue;
       const auto it = items_.find(e.sharedWith);
-      items_[e.name] = it == items_.end() ? std::string() : it->second;
+      items_[e.name] = it == items_.end() ? ZanItem{} : it->second;
       ++shared_;
     }
-    for (const Element& e : model_.definedElements) elementNames_.insert(e.name);
   }
 
   std::string ChosenLine() {
@@ -148,8 +150,8 @@ class Builder {
         const bool holds = known != asymmetric_.end() ? known->second : Asymmetric(line->second->items, depth + 1);
         asymmetric_[item.name] = holds;
         if (holds) return true;
-      } else if (const auto it = items_.find(item.name); it != items_.end() && elementNames_.contains(it->second)) {
-        const int index = ElementIndex(model_.definedElements, it->second);
+      } else if (const auto it = items_.find(item.name); it != items_.end() && it->second.element) {
+        const int index = ElementIndex(model_.definedElements, it->second.name);
         if (index >= 0 && IsAsymmetricBend(model_.definedElements[static_cast<size_t>(index)])) return true;
       }
     }
@@ -221,7 +223,7 @@ class Builder {
         zanItem = SegmentItem{repeats.name, false, false, 1};
         model_.segments.push_back(std::move(repeats));
       }
-      segment.items.push_back(*zanItem);
+      segment.items.push_back(std::move(*zanItem));
     }
     model_.segments.push_back(std::move(segment));
   }
@@ -248,8 +250,8 @@ class Builder {
       source_.Error(place, "line " + lineName + ": " + item.name + " is neither an element nor a line");
       return std::nullopt;
     }
-    if (it->second.empty()) return std::nullopt;  // refused, said already
-    return SegmentItem{it->second, elementNames_.contains(it->second), false, item.repeat};
+    if (it->second.name.empty()) return std::nullopt;  // refused, said already
+    return SegmentItem{it->second.name, it->second.element, false, item.repeat};
   }
 
   // Positions the segment expands to (without the instances ZAN adds).
@@ -260,7 +262,7 @@ class Builder {
     double count = 0.0;
     if (index >= 0) {
       for (const SegmentItem& item : model_.segments[static_cast<size_t>(index)].items) {
-        count += item.repeat * Positions(item.name, memo, depth + 1);
+        count += item.repeat * (item.isElement ? 1.0 : Positions(item.name, memo, depth + 1));
       }
     }
     memo[name] = count;
@@ -350,7 +352,13 @@ class Builder {
   LatticeModel& model_;
   NameMapper names_;
   std::unordered_map<std::string, double> values_;
-  std::unordered_map<std::string, std::string> items_;  // source element -> ZAN item ("" refused)
+  // What a source element is in ZAN: the item's name ("" refused) and whether it names an element
+  // definition (else a segment).
+  struct ZanItem {
+    std::string name;
+    bool element = false;
+  };
+  std::unordered_map<std::string, ZanItem> items_;  // by source element
   std::unordered_set<std::string> elementNames_;        // ZAN element definitions
   std::unordered_map<std::string, const ImportedLine*> lines_;
   std::unordered_map<std::string, std::string> segmentOf_;  // source line ("-" reflected) -> segment

@@ -39,7 +39,9 @@ struct ImportedElement {
   std::map<std::string, ImportValue> attributes;
   SourcePlace place;
   bool rbendArcLength = false;  // RBEND's L is its arc length (MAD-X "option, -rbarc"; elegant)
-  std::string sharedWith;       // an instance identical to this element: the same definition
+  // An instance identical to this element takes its definition; its own attributes may then be
+  // left empty (they are those of `sharedWith`).
+  std::string sharedWith;
 };
 
 struct ImportedItem {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,18 +44,38 @@ bool IsBaseClass(std::string_view word) {
 bool IsWordAttribute(std::string_view key) {
   return std::find(std::begin(kWordAttributes), std::end(kWordAttributes), key) != std::end(kWordAttributes);
 }
+// Maps by name that are searched with views of the statement text, without a copy.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameText(std::string_view s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  if (s.empty() || !(IsLetter(s[0]) || s[0] == '_')) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$';
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '$';
   });
 }
-std::string Unquoted(std::string text) {
-  text = Trim(text);
+std::string Unquoted(std::string_view text) {
+  text = TrimView(text);
   if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
-    return text.substr(1, text.size() - 2);
+    return std::string(text.substr(1, text.size() - 2));
   }
-  return text;
+  return std::string(text);
+}
+
+// The value of a text that is nothing but an unsigned decimal number ("12.3450", "1e-3"), as the
+// expression parser reads it; nothing for anything else. Sequences place thousands of elements
+// at such positions.
+std::optional<double> PlainNumber(std::string_view text) {
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return std::nullopt;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 // A value as written: an expression (immediate or deferred), or a list of them, or a word.
@@ -67,17 +89,36 @@ struct Def {
   SourcePlace place;
 };
 
+using Attributes = std::map<std::string, Def, std::less<>>;
+
+// An element definition. Its attributes are shared with the element it was derived from until
+// either changes one (copy on write): an instance "QF.1: QF, AT=...;" costs no copy, and its
+// sameness with its class is seen at once.
 struct ElementEntry {
   std::string cls;
   std::string parent;  // a user element it was derived from
-  std::map<std::string, Def> attributes;
+  // Set for every entry of the element table; changed only through ChangeAttributes.
+  std::shared_ptr<Attributes> attributes;
   SourcePlace place;
   bool rbendArcLength = false;
-};
+  bool valuesFinal = false;  // its attributes have their final values, all without an error
 
+  Attributes& ChangeAttributes() {
+    if (!attributes) {
+      attributes = std::make_shared<Attributes>();
+    } else if (attributes.use_count() != 1) {
+      attributes = std::make_shared<Attributes>(*attributes);
+    }
+    return *attributes;
+  }
+};
+using ElementNode = std::pair<const std::string, ElementEntry>;
+
+// An element placed in a sequence: AT is a number, or an expression evaluated at the end.
 struct Placement {
   std::string name;
-  Def at;
+  double at = 0.0;
+  ExprPtr atExpr;
   std::string from;
   SourcePlace place;
 };
@@ -90,23 +131,24 @@ struct SequenceEntry {
   SourcePlace place;
 };
 
-// One attribute "KEY=value", "KEY:=value", "KEY" (true) or "-KEY" (false).
+// One attribute "KEY=value", "KEY:=value", "KEY" (true) or "-KEY" (false); views into the
+// statement.
 struct Attribute {
-  std::string key;
-  std::string value;
+  std::string_view key;
+  std::string_view value;
   bool deferred = false;
   bool flag = false;
 };
 
-std::optional<Attribute> SplitAttribute(const std::string& piece) {
+std::optional<Attribute> SplitAttribute(std::string_view piece) {
   Attribute a;
   size_t eq = piece.find('=');
-  if (eq == std::string::npos) {
+  if (eq == std::string_view::npos) {
     a.flag = true;
-    a.key = Trim(piece);
+    a.key = TrimView(piece);
     a.value = "1";
     if (a.key.starts_with('-')) {
-      a.key = Trim(a.key.substr(1));
+      a.key = TrimView(a.key.substr(1));
       a.value = "0";
     }
     return IsNameText(a.key) ? std::optional(a) : std::nullopt;
@@ -116,8 +158,8 @@ std::optional<Attribute> SplitAttribute(const std::string& piece) {
     a.deferred = true;
     keyEnd = eq - 1;
   }
-  a.key = Trim(piece.substr(0, keyEnd));
-  a.value = Trim(piece.substr(eq + 1));
+  a.key = TrimView(piece.substr(0, keyEnd));
+  a.value = TrimView(piece.substr(eq + 1));
   if (!IsNameText(a.key) || a.value.empty()) return std::nullopt;
   return a;
 }
@@ -133,11 +175,13 @@ class MadxReader {
       Error({file, split.errorLine}, split.error);
       return;
     }
-    for (const SourceStatement& s : split.statements) {
+    place_.file = file;
+    for (size_t i = 0; i < split.statements.size(); ++i) {
+      const SourceStatement& s = split.statements[i];
       if (stopped_ || errors_ >= kMaxErrors) break;
-      place_ = {file, s.line};
-      directory_ = path.parent_path();
-      if (!Statement(s.text, path, depth)) break;  // RETURN
+      place_.line = s.line;
+      statementsLeft_ = split.statements.size() - i;
+      if (!Statement(split.Text(s), path, depth)) break;  // RETURN
     }
     if (errors_ >= kMaxErrors && !tooMany_) {
       tooMany_ = true;
@@ -157,13 +201,14 @@ class MadxReader {
       }
       out_.variables.push_back({name, *v.value, Kept(def, *v.value)});
     }
-    for (const std::string& name : elementOrder_) {
+    out_.elements.reserve(out_.elements.size() + elementOrder_.size());
+    for (ElementNode* node : elementOrder_) {
       if (errors_ >= kMaxErrors) return;
-      out_.elements.push_back(FinalElement(name));
+      out_.elements.push_back(FinalElement(*node));
     }
     Sequences();
     for (const std::string& name : lineOrder_) {
-      if (const auto it = lines_.find(name); it != lines_.end()) out_.lines.push_back(it->second);
+      if (const auto it = lines_.find(name); it != lines_.end()) out_.lines.push_back(std::move(it->second));
     }
     out_.use = use_;
     if (energy_) out_.energy = energy_;
@@ -179,48 +224,54 @@ class MadxReader {
   // ----- statements -------------------------------------------------------------------------
 
   // Returns false after RETURN (the rest of the file is not read).
-  bool Statement(std::string text, const std::filesystem::path& path, int depth) {
+  bool Statement(std::string_view text, const std::filesystem::path& path, int depth) {
     for (bool stripped = true; stripped;) {
       stripped = false;
       for (std::string_view q : {"CONST ", "REAL ", "INT ", "SHARED "}) {
         if (text.starts_with(q)) {
-          text = Trim(text.substr(q.size()));
+          text = TrimView(text.substr(q.size()));
           stripped = true;
         }
       }
     }
     const size_t mark = text.find_first_of(":=,");
-    if (mark != std::string::npos && (text[mark] == '=' || (text[mark] == ':' && mark + 1 < text.size() && text[mark + 1] == '='))) {
+    if (mark != std::string_view::npos && (text[mark] == '=' || (text[mark] == ':' && mark + 1 < text.size() && text[mark + 1] == '='))) {
       Assignment(text, mark);
       return true;
     }
-    if (mark != std::string::npos && text[mark] == ':') {
-      Definition(Trim(text.substr(0, mark)), Trim(text.substr(mark + 1)));
+    if (mark != std::string_view::npos && text[mark] == ':') {
+      Definition(TrimView(text.substr(0, mark)), TrimView(text.substr(mark + 1)));
       return true;
     }
     return Command(text, path, depth);
   }
 
-  ExprPtr Parse(const std::string& text) {
+  ExprPtr Parse(std::string_view text) {
     ExprParse p = ParseInfix(text);
     if (!p.expr) Error(place_, p.error);
     return p.expr;
   }
 
+  // What a value is called in messages: "KEY", or "OWNER KEY" ("QF K1", "BEAM ENERGY").
+  static std::string ValueName(std::string_view owner, std::string_view key) {
+    return owner.empty() ? std::string(key) : std::string(owner) + " " + std::string(key);
+  }
+
   // A value now: immediate expressions are evaluated at once, deferred ones at the end.
-  std::optional<Def> ReadDef(const std::string& key, const std::string& value, bool deferred) {
+  // `owner` and `key` name it in messages.
+  std::optional<Def> ReadDef(std::string_view owner, std::string_view key, std::string_view value, bool deferred) {
     Def def;
     def.place = place_;
     def.deferred = deferred;
     if (value.starts_with('{')) {
       if (!value.ends_with('}')) {
-        Error(place_, "unbalanced braces in " + key + " = " + value);
+        Error(place_, "unbalanced braces in " + ValueName(owner, key) + " = " + std::string(value));
         return std::nullopt;
       }
       def.isList = true;
-      for (const std::string& piece : SplitTopLevel(value.substr(1, value.size() - 2))) {
+      for (const std::string_view piece : SplitTopLevelViews(value.substr(1, value.size() - 2))) {
         if (piece.empty()) continue;
-        std::optional<Def> item = ReadDef(key, piece, deferred);
+        std::optional<Def> item = ReadDef(owner, key, piece, deferred);
         if (!item) return std::nullopt;
         def.list.push_back(std::move(*item));
       }
@@ -238,7 +289,7 @@ class MadxReader {
       std::unordered_set<std::string> visiting;
       const EvalOutcome v = EvaluateExpr(*def.expr, Resolver(visiting, false));
       if (!v.value) {
-        Error(place_, key + " = " + value + ": " + v.error);
+        Error(place_, ValueName(owner, key) + " = " + std::string(value) + ": " + v.error);
         return std::nullopt;
       }
       def.value = *v.value;
@@ -246,39 +297,43 @@ class MadxReader {
     return def;
   }
 
-  void Assignment(const std::string& text, size_t mark) {
+  void Assignment(std::string_view text, size_t mark) {
     const bool deferred = text[mark] == ':';
-    const std::string target = Trim(text.substr(0, mark));
-    const std::string value = Trim(text.substr(mark + (deferred ? 2 : 1)));
-    if (const size_t arrow = target.find("->"); arrow != std::string::npos) {
-      const std::string element = Trim(target.substr(0, arrow)), key = Trim(target.substr(arrow + 2));
+    const std::string_view target = TrimView(text.substr(0, mark));
+    const std::string_view value = TrimView(text.substr(mark + (deferred ? 2 : 1)));
+    if (const size_t arrow = target.find("->"); arrow != std::string_view::npos) {
+      const std::string_view element = TrimView(target.substr(0, arrow)), key = TrimView(target.substr(arrow + 2));
       const auto it = elements_.find(element);
       if (it == elements_.end()) {
-        Error(place_, "attribute change of " + element + ", which is not defined");
+        Error(place_, "attribute change of " + std::string(element) + ", which is not defined");
         return;
       }
-      if (std::optional<Def> def = ReadDef(target, value, deferred)) it->second.attributes[key] = std::move(*def);
+      if (std::optional<Def> def = ReadDef({}, target, value, deferred)) {
+        it->second.ChangeAttributes().insert_or_assign(std::string(key), std::move(*def));
+      }
       return;
     }
     if (!IsNameText(target)) {
-      Error(place_, "statement not understood: " + text.substr(0, 80));
+      Error(place_, "statement not understood: " + std::string(text.substr(0, 80)));
       return;
     }
-    std::optional<Def> def = ReadDef(target, value, deferred);
+    std::optional<Def> def = ReadDef({}, target, value, deferred);
     if (!def) return;
-    if (!variables_.contains(target)) variableOrder_.push_back(target);
-    variables_[target] = std::move(*def);
+    const auto [it, added] = variables_.try_emplace(std::string(target));
+    if (added) variableOrder_.push_back(it->first);
+    it->second = std::move(*def);
   }
 
-  void Definition(const std::string& label, const std::string& body) {
-    std::vector<std::string> pieces = SplitTopLevel(body);
-    std::string head = pieces.front();
+  void Definition(std::string_view label, std::string_view body) {
+    std::vector<std::string_view>& pieces = definitionPieces_;  // nothing below defines elements
+    SplitTopLevelViews(body, pieces);
+    const std::string_view head = pieces.front();
     if (!IsNameText(label)) {
-      Error(place_, "invalid name \"" + label.substr(0, 40) + "\"");
+      Error(place_, "invalid name \"" + std::string(label.substr(0, 40)) + "\"");
       return;
     }
-    if (head.starts_with("LINE") && Trim(head.substr(4)).starts_with('=')) {
-      Line(label, Trim(Trim(head.substr(4)).substr(1)));
+    if (head.starts_with("LINE") && TrimView(head.substr(4)).starts_with('=')) {
+      Line(label, TrimView(TrimView(head.substr(4)).substr(1)));
       return;
     }
     if (head == "SEQUENCE") {
@@ -286,95 +341,106 @@ class MadxReader {
       return;
     }
     if (!IsNameText(head)) {
-      Error(place_, label + ": class \"" + head.substr(0, 40) + "\" not understood");
+      Error(place_, std::string(label) + ": class \"" + std::string(head.substr(0, 40)) + "\" not understood");
       return;
     }
     ElementEntry entry;
     entry.place = place_;
     if (IsBaseClass(head)) {
       entry.cls = head;
+      entry.attributes = std::make_shared<Attributes>();
       entry.rbendArcLength = !rbarc_;
     } else if (const auto parent = elements_.find(head); parent != elements_.end()) {
-      entry = parent->second;
+      entry.cls = parent->second.cls;
       entry.parent = head;
-      entry.place = place_;
+      entry.attributes = parent->second.attributes;
+      entry.rbendArcLength = parent->second.rbendArcLength;
     } else {
-      Error(place_, label + ": unknown element class " + head);
+      Error(place_, std::string(label) + ": unknown element class " + std::string(head));
       return;
     }
-    if (!elements_.contains(label)) elementOrder_.push_back(label);
-    Placement placement{label, {}, {}, place_};
+    Placement placement{std::string(label), 0.0, nullptr, {}, place_};
     bool placed = false;
     for (size_t i = 1; i < pieces.size(); ++i) {
       ApplyAttribute(label, entry, pieces[i], placement, placed);
     }
-    elements_[label] = std::move(entry);
+    const auto [it, added] = elements_.try_emplace(placement.name);
+    if (added) elementOrder_.push_back(&*it);
+    it->second = std::move(entry);
     if (sequence_ >= 0) Place(placement, placed);
   }
 
-  void ApplyAttribute(const std::string& label, ElementEntry& entry, const std::string& piece, Placement& placement,
+  void ApplyAttribute(std::string_view label, ElementEntry& entry, std::string_view piece, Placement& placement,
                       bool& placed) {
     const std::optional<Attribute> a = SplitAttribute(piece);
     if (!a) {
-      Error(place_, label + ": attribute \"" + piece.substr(0, 40) + "\" not understood");
+      Error(place_, std::string(label) + ": attribute \"" + std::string(piece.substr(0, 40)) + "\" not understood");
       return;
     }
     if (a->key == "FROM") {
       placement.from = Unquoted(a->value);
     } else if (a->key == "AT") {
-      if (std::optional<Def> at = ReadDef("AT", a->value, true)) {
-        placement.at = std::move(*at);
+      if (const std::optional<double> at = PlainNumber(a->value)) {
+        placement.at = *at;
+        placement.atExpr = nullptr;
+        placed = true;
+      } else if (std::optional<Def> def = ReadDef({}, "AT", a->value, true)) {
+        placement.at = def->value;
+        placement.atExpr = def->deferred ? def->expr : nullptr;
         placed = true;
       }
     } else if (!IsWordAttribute(a->key)) {
-      if (std::optional<Def> def = ReadDef(label + " " + a->key, a->value, a->deferred)) {
-        entry.attributes[a->key] = std::move(*def);
+      if (std::optional<Def> def = ReadDef(label, a->key, a->value, a->deferred)) {
+        entry.ChangeAttributes().insert_or_assign(std::string(a->key), std::move(*def));
       }
     }
   }
 
   // ----- lines and sequences ----------------------------------------------------------------
 
-  void Line(const std::string& label, const std::string& list) {
+  void Line(std::string_view label, std::string_view list) {
     if (!list.starts_with('(') || !list.ends_with(')')) {
-      Error(place_, "line " + label + ": the members must be in parentheses");
+      Error(place_, "line " + std::string(label) + ": the members must be in parentheses");
       return;
     }
-    ImportedLine line{label, {}, place_};
+    ImportedLine line{std::string(label), {}, place_};
     std::string error;
-    if (!ParseLineMembers(list.substr(1, list.size() - 2), line.items, error)) {
-      Error(place_, "line " + label + ": " + error);
+    if (!ParseLineMembers(std::string(list.substr(1, list.size() - 2)), line.items, error)) {
+      Error(place_, "line " + line.name + ": " + error);
       return;
     }
-    if (!lines_.contains(label)) lineOrder_.push_back(label);
-    lines_[label] = std::move(line);
+    const auto [it, added] = lines_.try_emplace(line.name);
+    if (added) lineOrder_.push_back(line.name);
+    it->second = std::move(line);
   }
 
-  void BeginSequence(const std::string& label, const std::vector<std::string>& pieces) {
+  void BeginSequence(std::string_view label, const std::vector<std::string_view>& pieces) {
+    const std::string name(label);
     if (sequence_ >= 0) {
-      Error(place_, "sequence " + label + " begins inside sequence " + sequences_[static_cast<size_t>(sequence_)].name);
+      Error(place_, "sequence " + name + " begins inside sequence " + sequences_[static_cast<size_t>(sequence_)].name);
       return;
     }
     SequenceEntry s;
-    s.name = label;
+    s.name = name;
     s.place = place_;
     for (size_t i = 1; i < pieces.size(); ++i) {
       const std::optional<Attribute> a = SplitAttribute(pieces[i]);
       if (!a) continue;
       if (a->key == "L") {
-        if (std::optional<Def> def = ReadDef(label + " L", a->value, true)) s.length = *def;
+        if (std::optional<Def> def = ReadDef(label, "L", a->value, true)) s.length = *def;
       } else if (a->key == "REFER") {
         const std::string refer = Unquoted(a->value);
         s.refer = refer == "ENTRY" ? 1 : refer == "EXIT" ? 2 : 0;
         if (refer != "ENTRY" && refer != "EXIT" && refer != "CENTRE" && refer != "CENTER") {
-          Error(place_, "sequence " + label + ": REFER=" + refer + " is none of CENTRE, ENTRY, EXIT");
+          Error(place_, "sequence " + name + ": REFER=" + refer + " is none of CENTRE, ENTRY, EXIT");
         }
       }
     }
-    if (!s.length.expr) Error(place_, "sequence " + label + " has no length L");
+    if (!s.length.expr) Error(place_, "sequence " + name + " has no length L");
+    s.placements.reserve(statementsLeft_);  // most statements of a sequence place an element
     sequence_ = static_cast<int>(sequences_.size());
     sequences_.push_back(std::move(s));
-    if (!lines_.contains(label)) lineOrder_.push_back(label);
+    if (!lines_.contains(name)) lineOrder_.push_back(name);
   }
 
   void Place(Placement& placement, bool placed) {
@@ -388,11 +454,12 @@ class MadxReader {
 
   // ----- commands ---------------------------------------------------------------------------
 
-  bool Command(const std::string& text, const std::filesystem::path& path, int depth) {
-    const std::vector<std::string> pieces = SplitTopLevel(text);
-    const std::string word = pieces.front();
+  bool Command(std::string_view text, const std::filesystem::path& path, int depth) {
+    const std::vector<std::string_view> pieces = SplitTopLevelViews(text);
+    const std::string_view word = pieces.front();
     if (word == "ENDSEQUENCE") {
       if (sequence_ < 0) Error(place_, "ENDSEQUENCE without SEQUENCE");
+      if (sequence_ >= 0) sequences_[static_cast<size_t>(sequence_)].placements.shrink_to_fit();  // reserved for the file
       sequence_ = -1;
     } else if (word == "BEAM") {
       Beam(pieces);
@@ -414,7 +481,7 @@ class MadxReader {
     } else if (word == "RETURN") {
       return false;
     } else if (sequence_ >= 0 && (elements_.contains(word) || IsSequence(word))) {
-      Placement placement{word, {}, {}, place_};
+      Placement placement{std::string(word), 0.0, nullptr, {}, place_};
       bool placed = false;
       ElementEntry ignored;
       for (size_t i = 1; i < pieces.size(); ++i) ApplyAttribute(word, ignored, pieces[i], placement, placed);
@@ -424,18 +491,18 @@ class MadxReader {
       bool placed = false;
       for (size_t i = 1; i < pieces.size(); ++i) ApplyAttribute(word, it->second, pieces[i], unused, placed);
     } else if (IsNameText(word)) {
-      if (skipped_.insert(word).second) Note("command " + word + " skipped: it does not describe the lattice");
+      if (skipped_.insert(std::string(word)).second) Note("command " + std::string(word) + " skipped: it does not describe the lattice");
     } else {
-      Error(place_, "statement not understood: " + text.substr(0, 80));
+      Error(place_, "statement not understood: " + std::string(text.substr(0, 80)));
     }
     return true;
   }
 
-  bool IsSequence(const std::string& name) const {
+  bool IsSequence(std::string_view name) const {
     return std::any_of(sequences_.begin(), sequences_.end(), [&](const SequenceEntry& s) { return s.name == name; });
   }
 
-  void Beam(const std::vector<std::string>& pieces) {
+  void Beam(const std::vector<std::string_view>& pieces) {
     double mass = PredefinedConstant("EMASS").value_or(0.0);
     std::optional<double> energy, pc, gamma;
     for (size_t i = 1; i < pieces.size(); ++i) {
@@ -447,7 +514,7 @@ class MadxReader {
         continue;
       }
       if (a->key != "ENERGY" && a->key != "PC" && a->key != "GAMMA" && a->key != "MASS") continue;
-      const std::optional<Def> def = ReadDef("BEAM " + a->key, a->value, false);
+      const std::optional<Def> def = ReadDef("BEAM", a->key, a->value, false);
       if (!def) continue;
       if (a->key == "ENERGY") energy = def->value;
       if (a->key == "PC") pc = def->value;
@@ -459,7 +526,7 @@ class MadxReader {
     else if (gamma) energy_ = *gamma * mass;
   }
 
-  void Call(const std::vector<std::string>& pieces, const std::filesystem::path& path, int depth) {
+  void Call(const std::vector<std::string_view>& pieces, const std::filesystem::path& path, int depth) {
     std::string name;
     for (size_t i = 1; i < pieces.size(); ++i) {
       const std::optional<Attribute> a = SplitAttribute(pieces[i]);
@@ -502,10 +569,12 @@ class MadxReader {
 
   EvalOutcome Resolve(const std::string& name, std::unordered_set<std::string>& visiting, bool final) {
     if (const size_t arrow = name.find("->"); arrow != std::string::npos) {
-      const auto element = elements_.find(name.substr(0, arrow));
+      const std::string_view full = name;
+      const auto element = elements_.find(full.substr(0, arrow));
       if (element == elements_.end()) return {std::nullopt, "undefined element " + name.substr(0, arrow)};
-      const auto attribute = element->second.attributes.find(name.substr(arrow + 2));
-      if (attribute == element->second.attributes.end()) return {0.0, {}};  // attributes default to 0
+      const Attributes& attributes = *element->second.attributes;
+      const auto attribute = attributes.find(full.substr(arrow + 2));
+      if (attribute == attributes.end()) return {0.0, {}};  // attributes default to 0
       return DefValue(attribute->second, name, visiting, final);
     }
     if (const auto it = variables_.find(name); it != variables_.end()) return DefValue(it->second, name, visiting, final);
@@ -561,7 +630,8 @@ class MadxReader {
     return v;
   }
 
-  static bool SameDefs(const std::map<std::string, Def>& a, const std::map<std::string, Def>& b) {
+  static bool SameDefs(const Attributes& a, const Attributes& b) {
+    if (&a == &b) return true;
     if (a.size() != b.size()) return false;
     for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
       if (i->first != j->first || i->second.expr != j->second.expr || i->second.value != j->second.value ||
@@ -575,26 +645,45 @@ class MadxReader {
     return true;
   }
 
-  ImportedElement FinalElement(const std::string& name) {
-    const ElementEntry& entry = elements_.at(name);
+  // The element whose definition an instance that changes nothing of its class shares: its
+  // class, or further up while the classes change nothing either; none for any other element.
+  const ElementNode* SharedRoot(const ElementEntry& entry) const {
+    const ElementNode* root = nullptr;
+    std::string_view name = entry.parent;
+    for (int guard = 0; !name.empty() && guard < 100; ++guard) {
+      const ElementNode& parent = *elements_.find(name);
+      if (!SameDefs(*parent.second.attributes, *entry.attributes) || parent.second.rbendArcLength != entry.rbendArcLength) {
+        return nullptr;
+      }
+      root = &parent;
+      if (parent.second.parent.empty() ||
+          !SameDefs(*elements_.find(parent.second.parent)->second.attributes, *parent.second.attributes)) {
+        break;
+      }
+      name = parent.second.parent;
+    }
+    return root;
+  }
+
+  ImportedElement FinalElement(ElementNode& node) {
+    ElementEntry& entry = node.second;
     ImportedElement e;
-    e.name = name;
+    e.name = node.first;
     e.cls = entry.cls;
     e.place = entry.place;
     e.rbendArcLength = entry.rbendArcLength;
-    for (const auto& [key, def] : entry.attributes) e.attributes[key] = FinalAttribute(def, name + "->" + key);
-    // An instance that changes nothing of its class shares its definition.
-    std::string root = entry.parent;
-    for (int guard = 0; !root.empty() && guard < 100; ++guard) {
-      const ElementEntry& parent = elements_.at(root);
-      if (!SameDefs(parent.attributes, entry.attributes) || parent.rbendArcLength != entry.rbendArcLength) {
-        root.clear();
-        break;
-      }
-      if (parent.parent.empty() || !SameDefs(elements_.at(parent.parent).attributes, parent.attributes)) break;
-      root = parent.parent;
+    const ElementNode* root = SharedRoot(entry);
+    if (root) e.sharedWith = root->first;
+    // The same expressions read in the same final state give the same values: an instance that
+    // shares the definition of an element whose values came out without an error needs them
+    // not again (the builder takes the shared element's).
+    if (root && root->second.valuesFinal) {
+      entry.valuesFinal = true;
+      return e;
     }
-    e.sharedWith = root;
+    const int errorsBefore = errors_;
+    for (const auto& [key, def] : *entry.attributes) e.attributes[key] = FinalAttribute(def, e.name + "->" + key);
+    entry.valuesFinal = errors_ == errorsBefore;
     return e;
   }
 
@@ -607,17 +696,20 @@ class MadxReader {
         continue;
       }
       struct Slot {
-        std::string name;
+        const Placement* placement;
         double entry, exit;
-        SourcePlace place;
       };
       std::vector<Slot> slots;
+      slots.reserve(s.placements.size());
+      // Positions by name, kept only when an element is placed FROM another.
+      const bool fromElements = std::any_of(s.placements.begin(), s.placements.end(), [](const Placement& p) {
+        return !p.from.empty() && p.from != "#S" && p.from != "#E";
+      });
       std::unordered_map<std::string, double> positions;
       bool failed = false;
       for (const Placement& p : s.placements) {
         std::unordered_set<std::string> visiting;
-        const EvalOutcome at = p.at.deferred && p.at.expr ? EvaluateExpr(*p.at.expr, Resolver(visiting, true))
-                                                          : EvalOutcome{p.at.value, {}};
+        const EvalOutcome at = p.atExpr ? EvaluateExpr(*p.atExpr, Resolver(visiting, true)) : EvalOutcome{p.at, {}};
         if (!at.value) {
           Error(p.place, p.name + " AT: " + at.error);
           failed = true;
@@ -636,34 +728,36 @@ class MadxReader {
             continue;
           }
         }
-        positions.emplace(p.name, position);
+        if (fromElements) positions.emplace(p.name, position);
         const double l = ElementLength(p.name);
         const double centre = position + (s.refer == 1 ? l / 2.0 : s.refer == 2 ? -l / 2.0 : 0.0);
-        slots.push_back({p.name, centre - l / 2.0, centre + l / 2.0, p.place});
+        slots.push_back({&p, centre - l / 2.0, centre + l / 2.0});
       }
       if (failed) continue;
-      std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
-        return (a.entry + a.exit) < (b.entry + b.exit);
-      });
+      // Sequences are mostly written in order of position: sorted only when they are not.
+      const auto before = [](const Slot& a, const Slot& b) { return (a.entry + a.exit) < (b.entry + b.exit); };
+      if (!std::is_sorted(slots.begin(), slots.end(), before)) std::stable_sort(slots.begin(), slots.end(), before);
       ImportedLine line{s.name, {}, s.place};
+      line.items.reserve(2 * slots.size() + 1);
       double end = 0.0;
-      std::string previous = "the start";
+      std::string_view previous = "the start";
       for (const Slot& slot : slots) {
+        const std::string& name = slot.placement->name;
         const double gap = slot.entry - end;
         if (gap < -kPositionTolerance) {
-          Error(slot.place, "sequence " + s.name + ": " + slot.name + " overlaps " + previous + " by " +
-                                FormatShortest(-gap) + " m");
+          Error(slot.placement->place, "sequence " + s.name + ": " + name + " overlaps " + std::string(previous) +
+                                           " by " + FormatShortest(-gap) + " m");
           failed = true;
         } else if (gap > kPositionTolerance) {
           line.items.push_back({Drift(gap), {}, 1, false});
         }
-        line.items.push_back({slot.name, {}, 1, false});
+        line.items.push_back({name, {}, 1, false});
         end = std::max(end, slot.exit);
-        previous = slot.name;
+        previous = name;
       }
       const double rest = *length.value - end;
       if (rest < -kPositionTolerance) {
-        Error(s.place, "sequence " + s.name + ": " + previous + " extends " + FormatShortest(-rest) +
+        Error(s.place, "sequence " + s.name + ": " + std::string(previous) + " extends " + FormatShortest(-rest) +
                            " m beyond its length " + FormatShortest(*length.value) + " m");
         failed = true;
       } else if (rest > kPositionTolerance) {
@@ -673,26 +767,32 @@ class MadxReader {
     }
   }
 
-  // The length an element or sequence takes in a sequence, computed once per name.
+  // The length an element or sequence takes in a sequence. An element's is computed once per
+  // set of attributes: the instances of a class share it.
   double ElementLength(const std::string& name) {
-    if (const auto it = lengths_.find(name); it != lengths_.end()) return it->second;
-    return lengths_[name] = ComputeLength(name);
-  }
-
-  double ComputeLength(const std::string& name) {
     for (const SequenceEntry& s : sequences_) {
       if (s.name == name) return FinalValue(s.length, s.name + " L").value.value_or(0.0);
     }
     const auto it = elements_.find(name);
     if (it == elements_.end()) return 0.0;
+    const ElementEntry& entry = it->second;
+    const auto [known, added] = lengths_.try_emplace(entry.attributes.get());
+    KnownLength& k = known->second;
+    if (added || k.cls != entry.cls || k.rbendArcLength != entry.rbendArcLength) {
+      k = {entry.cls, entry.rbendArcLength, ComputeLength(name, entry)};
+    }
+    return k.length;
+  }
+
+  double ComputeLength(const std::string& name, const ElementEntry& entry) {
     auto value = [&](const char* key) {
-      const auto a = it->second.attributes.find(key);
-      return a == it->second.attributes.end() ? 0.0 : FinalValue(a->second, name + "->" + key).value.value_or(0.0);
+      const auto a = entry.attributes->find(key);
+      return a == entry.attributes->end() ? 0.0 : FinalValue(a->second, name + "->" + key).value.value_or(0.0);
     };
     const double l = value("L");
-    if (it->second.cls == "MULTIPOLE") return 0.0;
+    if (entry.cls == "MULTIPOLE") return 0.0;
     const double angle = value("ANGLE");
-    if (it->second.cls == "RBEND" && !it->second.rbendArcLength && angle != 0.0) {
+    if (entry.cls == "RBEND" && !entry.rbendArcLength && angle != 0.0) {
       return l * (angle / 2.0) / std::sin(angle / 2.0);
     }
     return l;
@@ -717,18 +817,24 @@ class MadxReader {
 
   ImportedLattice& out_;
   SourcePlace place_;
-  std::filesystem::path directory_;
-  std::unordered_map<std::string, Def> variables_;
+  NameMap<Def> variables_;
   std::vector<std::string> variableOrder_;
-  std::unordered_map<std::string, ElementEntry> elements_;
-  std::vector<std::string> elementOrder_;
-  std::unordered_map<std::string, ImportedLine> lines_;
+  NameMap<ElementEntry> elements_;
+  std::vector<ElementNode*> elementOrder_;  // in the order of their first definition
+  NameMap<ImportedLine> lines_;
   std::vector<std::string> lineOrder_;
   std::vector<SequenceEntry> sequences_;
   int sequence_ = -1;
+  size_t statementsLeft_ = 0;                         // in the file being read, this one included
+  std::vector<std::string_view> definitionPieces_;  // of the element definition being read
   std::unordered_map<std::string, double> finalValues_;
-  std::unordered_map<std::string, double> lengths_;
-  std::map<long long, std::string> drifts_;
+  struct KnownLength {
+    std::string cls;
+    bool rbendArcLength = false;
+    double length = 0.0;
+  };
+  std::unordered_map<const Attributes*, KnownLength> lengths_;
+  std::unordered_map<long long, std::string> drifts_;
   int driftCount_ = 0;
   std::set<std::string> skipped_;
   std::string use_;

@@ -1,5 +1,7 @@
 #include "core/files/import/source_statements.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace zan::import {
@@ -7,6 +9,18 @@ namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Characters that neither end, comment, quote or nest a MAD-X statement nor are blank: they are
+// only copied (upper-cased) into the statement. A table, as the splitter asks for every byte.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (const char c : {'!', '/', '"', '\'', '{', '}', ';', ' ', '\t', '\r', '\n', '\f', '\v'}) {
+    plain[static_cast<unsigned char>(c)] = false;
+  }
+  return plain;
+}();
+bool IsPlain(char c) { return kPlain[static_cast<unsigned char>(c)]; }
 
 // Whether the statement begun so far opens a block; only its first words are looked at, so
 // that a long statement costs no more than a short one.
@@ -21,27 +35,63 @@ bool StartsBlock(std::string_view statement) {
   return colon != std::string::npos && Trim(head.substr(colon + 1)).starts_with("MACRO");
 }
 
+// Appends the statement, trimmed, unless it is blank.
+void AddStatement(StatementSplit& split, std::string_view text, int line) {
+  const std::string_view statement = TrimView(text);
+  if (statement.empty()) return;
+  split.statements.push_back({split.texts.size(), statement.size(), line});
+  split.texts += statement;
+}
+
 }  // namespace
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   size_t a = 0, b = text.size();
   while (a < b && Blank(text[a])) ++a;
   while (b > a && Blank(text[b - 1])) --b;
-  return std::string(text.substr(a, b - a));
+  return text.substr(a, b - a);
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 StatementSplit SplitMadxStatements(std::string_view text) {
   StatementSplit split;
-  std::string current;
+  split.statements.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ';')) + 1);
+  // The statement being read is the end of split.texts from `begin` on.
+  std::string& current = split.texts;
+  current.reserve(text.size());
+  size_t begin = 0;
   int line = 1, start = 1, depth = 0;
   char quote = 0;
   bool begun = false;  // the statement has a character that is not blank
   auto finish = [&] {
-    if (begun && !Trim(current).empty()) split.statements.push_back({Trim(current), start});
-    current.clear();
+    const std::string_view statement = TrimView(std::string_view(current).substr(begin));
+    if (begun && !statement.empty()) {
+      const size_t offset = static_cast<size_t>(statement.data() - current.data());
+      split.statements.push_back({offset, statement.size(), start});
+      current.resize(offset + statement.size());
+    } else {
+      current.resize(begin);
+    }
+    begin = current.size();
     begun = false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
+    // A run of characters without meaning to the statement structure is copied upper-cased in
+    // one go: most of a lattice file is such runs.
+    if (quote == 0 && IsPlain(text[i])) {
+      size_t end = i + 1;
+      while (end < text.size() && IsPlain(text[end])) ++end;
+      if (!begun) {
+        begun = true;
+        start = line;
+      }
+      const size_t from = current.size();
+      current.append(text.substr(i, end - i));
+      for (size_t k = from; k < current.size(); ++k) current[k] = Upper(current[k]);
+      i = end - 1;
+      continue;
+    }
     const char c = text[i];
     if (c == '\n') ++line;
 
@@ -69,7 +119,7 @@ StatementSplit SplitMadxStatements(std::string_view text) {
         split.errorLine = opened;
         return split;
       }
-      for (size_t j = i; j < end; ++j) line += text[j] == '\n' ? 1 : 0;
+      line += static_cast<int>(std::count(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(end), '\n'));
       i = end + 1;
       current += ' ';
       continue;
@@ -87,7 +137,7 @@ StatementSplit SplitMadxStatements(std::string_view text) {
     if (c == '}') {
       if (--depth < 0) depth = 0;
       current += c;
-      if (depth == 0 && StartsBlock(current)) finish();
+      if (depth == 0 && StartsBlock(std::string_view(current).substr(begin))) finish();
       continue;
     }
     if (c == ';' && depth == 0) {
@@ -129,20 +179,21 @@ StatementSplit SplitElegantStatements(std::string_view text) {
       if (end == text.size()) break;
       continue;
     }
-    if (!Trim(current).empty()) split.statements.push_back({Trim(current), start});
+    AddStatement(split, current, start);
     current.clear();
     if (end == text.size()) break;
   }
-  if (!Trim(current).empty()) split.statements.push_back({Trim(current), start});
+  AddStatement(split, current, start);
   return split;
 }
 
-std::vector<std::string> SplitTopLevel(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
+void SplitTopLevelViews(std::string_view text, std::vector<std::string_view>& pieces, char separator) {
+  pieces.clear();
   int depth = 0;
   char quote = 0;
-  std::string current;
-  for (const char c : text) {
+  size_t begin = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (quote != 0) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
@@ -152,14 +203,22 @@ std::vector<std::string> SplitTopLevel(std::string_view text, char separator) {
     } else if (c == ')' || c == '}' || c == ']') {
       --depth;
     } else if (c == separator && depth == 0) {
-      pieces.push_back(Trim(current));
-      current.clear();
-      continue;
+      pieces.push_back(TrimView(text.substr(begin, i - begin)));
+      begin = i + 1;
     }
-    current += c;
   }
-  pieces.push_back(Trim(current));
+  pieces.push_back(TrimView(text.substr(begin)));
+}
+
+std::vector<std::string_view> SplitTopLevelViews(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  SplitTopLevelViews(text, pieces, separator);
   return pieces;
+}
+
+std::vector<std::string> SplitTopLevel(std::string_view text, char separator) {
+  const std::vector<std::string_view> views = SplitTopLevelViews(text, separator);
+  return {views.begin(), views.end()};
 }
 
 }  // namespace zan::import
