@@ -26,7 +26,7 @@ constexpr int kPlotHeight = 600;
 
 void BM_KnobStepAndQtRedraw(benchmark::State& state) {
   LatticeModel model = TenThousandPositionRing();
-  if (model.LatticeCount() != kMaxLatticeEntries) state.SkipWithError("ring did not expand");
+  if (model.LatticeCount() != 10000) state.SkipWithError("ring did not expand");
   OpticsSession session;
   AllocateOpticsTable(session.table, model);
   SelectStart(session.options, model, kStartPeriodic);
