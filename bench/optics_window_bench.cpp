@@ -6,36 +6,23 @@
 
 #include <vector>
 
-#include "bench/bench_lattices.h"
-#include "optics/solution/optics_run.h"
-#include "optics/view/optics_view.h"
+#include "bench/knob_redraw_setup.h"
 #include "plot/optics_plot.h"
 #include "plot/recording_canvas.h"
 
 namespace zan {
 namespace {
 
-constexpr int kPlotWidth = 1200;
-constexpr int kPlotHeight = 600;
-
 void BM_OpticsWindowRedraw(benchmark::State& state) {
-  LatticeModel model = TenThousandPositionRing();
-  if (model.LatticeCount() != 10000) state.SkipWithError("ring did not expand");
-  OpticsSession session;
-  AllocateOpticsTable(session.table, model);
-  SelectStart(session.options, model, kStartPeriodic);
-  OpticsRun(session, model, 0);
-  OpticsView view = FullOpticsView(LatticeLength(model));
-  for (int z = 0; z < state.range(0); ++z) ApplyViewButton(view, ViewButton::kZoomIn);
-  Element& qf = model.latticeElements[static_cast<size_t>(ElementIndex(model.latticeElements, "QF"))];
-  const double k0 = qf.quad.k;
+  KnobRedrawSetup setup(state, static_cast<int>(state.range(0)));
+  const LatticeModel& model = setup.model;
+  const OpticsSession& session = setup.session;
+  const OpticsView& view = setup.view;
   RecordingCanvas canvas;
   CurveSampler sampler;
   size_t ops = 0;
-  int step = 0;
   for (auto _ : state) {
-    qf.quad.k = k0 * (1.0 + 1e-4 * (++step % 10));  // the knob moves
-    OpticsRun(session, model, session.startPosition);
+    setup.Step();
     const std::vector<ColumnCurves> curves =
         sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
     OpticsPlotView plot;

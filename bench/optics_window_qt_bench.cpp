@@ -10,9 +10,7 @@
 #include <QPainter>
 #include <vector>
 
-#include "bench/bench_lattices.h"
-#include "optics/solution/optics_run.h"
-#include "optics/view/optics_view.h"
+#include "bench/knob_redraw_setup.h"
 #include "plot/optics_plot.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/qt/strip_image_cache.h"
@@ -20,28 +18,16 @@
 namespace zan {
 namespace {
 
-// The optics window's plot on a 1600 × 1000 screen.
-constexpr int kPlotWidth = 1200;
-constexpr int kPlotHeight = 600;
-
 void BM_KnobStepAndQtRedraw(benchmark::State& state) {
-  LatticeModel model = TenThousandPositionRing();
-  if (model.LatticeCount() != 10000) state.SkipWithError("ring did not expand");
-  OpticsSession session;
-  AllocateOpticsTable(session.table, model);
-  SelectStart(session.options, model, kStartPeriodic);
-  OpticsRun(session, model, 0);
-  OpticsView view = FullOpticsView(LatticeLength(model));
-  for (int z = 0; z < state.range(0); ++z) ApplyViewButton(view, ViewButton::kZoomIn);
+  KnobRedrawSetup setup(state, static_cast<int>(state.range(0)));
+  const LatticeModel& model = setup.model;
+  const OpticsSession& session = setup.session;
+  const OpticsView& view = setup.view;
   const bool cachedStrip = state.range(1) != 0;
-  Element& qf = model.latticeElements[static_cast<size_t>(ElementIndex(model.latticeElements, "QF"))];
-  const double k0 = qf.quad.k;
   CurveSampler sampler;
   StripImageCache strip;
-  int step = 0;
   for (auto _ : state) {
-    qf.quad.k = k0 * (1.0 + 1e-4 * (++step % 10));  // the knob moves
-    OpticsRun(session, model, session.startPosition);
+    setup.Step();
     const std::vector<ColumnCurves> curves =
         sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
     OpticsPlotView plot;
