@@ -256,7 +256,7 @@ int RunEnsemble(const ParsedArgs& args, Streams io, UnitDistributor& distributor
     ++seedsDone;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double left = elapsed / seedsDone * (toCompute - seedsDone);
-    const std::string time = left < 120.0 ? FormatFixed(left, 1, 0) + " s" : FormatFixed(left / 60.0, 1, 0) + " min";
+    const std::string time = DurationText(left);
     work.Report(seedsDone, toCompute,
                 ", " + std::to_string(failed) + " failed" + (seedsDone < toCompute ? ", about " + time + " left" : ""));
   };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -33,6 +34,14 @@ void ProgressLine::Report(int done, int total, const std::string& detail) {
 void ProgressLine::Finish() {
   if (drawn_) out_ << "\n";
   drawn_ = false;
+}
+
+std::string DurationText(double seconds) {
+  if (!(seconds >= 0.0)) return "? s";
+  if (seconds < 120.0) return std::to_string(std::lround(seconds)) + " s";
+  if (seconds < 7200.0) return std::to_string(std::lround(seconds / 60.0)) + " min";
+  const long tenths = std::lround(seconds / 360.0);  // hours to one decimal
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " h";
 }
 
 bool StderrIsTerminal(const std::ostream& stream) { return &stream == &std::cerr && isatty(STDERR_FILENO) != 0; }

@@ -24,6 +24,10 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
+// A duration for a progress line, rounded to whole units: "50 s" below two minutes, then
+// "3 min", then "2.5 h".
+std::string DurationText(double seconds);
+
 // Whether `stream` is the process's standard error and that is a terminal.
 bool StderrIsTerminal(const std::ostream& stream);
 
