@@ -8,6 +8,7 @@
 #include "bench/bench_lattices.h"
 #include "optics/solution/optics_run.h"
 #include "optics/view/optics_view.h"
+#include "plot/optics_plot.h"
 #include "plot/optics_plot_curves.h"
 
 namespace zan {
@@ -38,6 +39,21 @@ struct KnobRedrawSetup {
   void Step() {
     Knob().quad.k = k0 * (1.0 + 1e-4 * (++step % 10));
     OpticsRun(session, model, session.startPosition);
+  }
+
+  // The curves of the visible range, sampled as the window samples them after a step.
+  std::vector<ColumnCurves> Sample(CurveSampler& sampler) const {
+    return sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
+  }
+
+  // The plot's view of those curves: the range in view and the automatic scales.
+  OpticsPlotView PlotView(const std::vector<ColumnCurves>& curves) const {
+    OpticsPlotView plot;
+    plot.sMin = view.Min();
+    plot.sMax = view.Max();
+    plot.scales = AutoPlotScales(session.table, curves);
+    plot.selectedPosition = model.LatticeCount();
+    return plot;
   }
 };
 

@@ -17,19 +17,13 @@ void BM_OpticsWindowRedraw(benchmark::State& state) {
   KnobRedrawSetup setup(state, static_cast<int>(state.range(0)));
   const LatticeModel& model = setup.model;
   const OpticsSession& session = setup.session;
-  const OpticsView& view = setup.view;
   RecordingCanvas canvas;
   CurveSampler sampler;
   size_t ops = 0;
   for (auto _ : state) {
     setup.Step();
-    const std::vector<ColumnCurves> curves =
-        sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
-    OpticsPlotView plot;
-    plot.sMin = view.Min();
-    plot.sMax = view.Max();
-    plot.scales = AutoPlotScales(session.table, curves);
-    plot.selectedPosition = model.LatticeCount();
+    const std::vector<ColumnCurves> curves = setup.Sample(sampler);
+    const OpticsPlotView plot = setup.PlotView(curves);
     canvas.Clear();
     DrawOpticsPlot(canvas, OpticsPlotFrame{kPlotWidth, kPlotHeight, 1, false, true}, plot,
                    {model, session.table, curves, {}});

@@ -22,19 +22,13 @@ void BM_KnobStepAndQtRedraw(benchmark::State& state) {
   KnobRedrawSetup setup(state, static_cast<int>(state.range(0)));
   const LatticeModel& model = setup.model;
   const OpticsSession& session = setup.session;
-  const OpticsView& view = setup.view;
   const bool cachedStrip = state.range(1) != 0;
   CurveSampler sampler;
   StripImageCache strip;
   for (auto _ : state) {
     setup.Step();
-    const std::vector<ColumnCurves> curves =
-        sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
-    OpticsPlotView plot;
-    plot.sMin = view.Min();
-    plot.sMax = view.Max();
-    plot.scales = AutoPlotScales(session.table, curves);
-    plot.selectedPosition = model.LatticeCount();
+    const std::vector<ColumnCurves> curves = setup.Sample(sampler);
+    const OpticsPlotView plot = setup.PlotView(curves);
     QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
