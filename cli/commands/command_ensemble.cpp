@@ -19,6 +19,7 @@
 #include "cli/commands/ensemble_pictures.h"
 #include "cli/jobs/ensemble_records.h"
 #include "cli/jobs/ensemble_study_file.h"
+#include "cli/jobs/ensemble_units.h"
 #include "cli/jobs/optics_job.h"
 #include "cli/support/interruptible_work.h"
 #include "core/files/atomic_file.h"
@@ -200,26 +201,10 @@ int RunEnsemble(const ParsedArgs& args, Streams io, UnitDistributor& distributor
     err << "zan ensemble: the design lattice has no periodic solution\n";
     return kExitUserError;
   }
-  // Units 0 .. N-1 are the seeds; unit N is the design analysed as a seed without errors (the
-  // line the pictures draw the seeds over), computed alongside them.
-  const int designUnit = d.seeds;
-  EnsembleDescription errorFree = d;
-  errorFree.errors = {};
-  errorFree.strengthErrors = {};
-  const UnitCompute compute = [&](int unit, const std::atomic<bool>* stop) -> std::optional<std::string> {
-    const auto start = std::chrono::steady_clock::now();
-    const bool isDesign = unit == designUnit;
-    const EnsembleSeedResult result =
-        RunEnsembleSeed(design, reference, isDesign ? errorFree : d, isDesign ? 0 : d.firstSeed + unit, stop);
-    if (result.stopped) return std::nullopt;
-    nlohmann::ordered_json record = SeedRecord(result);
-    if (isDesign) {
-      record.erase("seed");
-    } else {
-      record["elapsed_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    return record.dump();
-  };
+  // Units 0 .. N-1 are the seeds; unit N is the design analysed as a seed without errors,
+  // computed alongside them.
+  const int designUnit = EnsembleDesignUnit(d);
+  const UnitCompute compute = EnsembleUnitCompute(design, reference, d);
   StudyDirectory dir;
   std::vector<int> missing;
   if (gathers) {

@@ -4,20 +4,11 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <ostream>
-#include <string>
-#include <vector>
+
+#include "cli/jobs/moga_charts.h"
 
 namespace zan::cli {
-
-struct MogaPictureData {
-  std::vector<std::string> objectives;        // names, with units, in order
-  std::vector<std::vector<double>> evaluated;  // objective values of every successful evaluation
-  std::vector<std::vector<double>> front;      // of the final front
-  std::optional<std::vector<double>> start;    // of the starting lattice, when it evaluated
-  std::vector<double> hypervolume;             // per generation from 0
-};
 
 // moga_front_A_B and moga_hypervolume in DIR; false after a message on `err`.
 bool WriteMogaPictures(const std::filesystem::path& dir, const MogaPictureData& data, std::ostream& err);
