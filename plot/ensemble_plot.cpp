@@ -9,6 +9,7 @@ namespace zan {
 namespace {
 
 constexpr Rgb kBandColour{200, 200, 200};
+constexpr Rgb kFrameColour = colours::kBlack;
 constexpr double kRangeMargin = 0.03;  // share of the span added on each side
 
 void Include(WorldRange& r, double x, double y) {
@@ -68,6 +69,8 @@ void DrawEnsembleChart(VPlot& plot, const EnsembleChart& chart) {
     plot.SetPenWidth(c.width);
     plot.Polyline(finite);
   }
+  // The frame in black, not in the colour of the last curve drawn.
+  plot.SetPenColour(kFrameColour);
   plot.SetPenWidth(1);
   plot.Frame();
 }

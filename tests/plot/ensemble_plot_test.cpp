@@ -1,11 +1,13 @@
 // The ensemble charts: a range that encloses bands, bars (from 0) and curves with room on every
-// side, ignores values that do not exist, and survives an empty chart.
+// side, ignores values that do not exist, and survives an empty chart; the frame is black
+// whatever colour the last curve had.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "plot/ensemble_plot.h"
+#include "plot/recording_canvas.h"
 
 namespace zan {
 namespace {
@@ -34,6 +36,27 @@ TEST(EnsemblePlot, EmptyAndFlatChartsGetAUsableRange) {
   EXPECT_GT(r.xmax, 2.0);
   EXPECT_LT(r.ymin, 5.0);
   EXPECT_GT(r.ymax, 5.0);
+}
+
+TEST(EnsemblePlot, FrameIsBlackAfterColouredCurves) {
+  EnsembleChart chart;
+  chart.curves.push_back({{{0.0, 0.0}, {1.0, 1.0}}, {200, 0, 0}, 2});
+  RecordingCanvas canvas;
+  VPlot plot(canvas);
+  plot.SetSize(400, 300);
+  DrawEnsembleChart(plot, chart);
+  // The last polyline drawn is the frame; the pen it was drawn with is the last pen set.
+  const Pen* pen = nullptr;
+  const draw_ops::Polyline* last = nullptr;
+  for (const DrawOp& op : canvas.Ops()) {
+    if (const auto* p = std::get_if<draw_ops::SetPen>(&op)) pen = &p->pen;
+    if (const auto* l = std::get_if<draw_ops::Polyline>(&op)) last = l;
+  }
+  ASSERT_NE(last, nullptr);
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(last->points.size(), 5u);
+  EXPECT_EQ(pen->colour, (Rgb{0, 0, 0}));
+  EXPECT_EQ(pen->width, 1);
 }
 
 }  // namespace
