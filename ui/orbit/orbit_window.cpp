@@ -16,6 +16,7 @@
 #include "ui/optics/knob_row.h"
 #include "ui/common/numeric_edit.h"
 #include "ui/optics/optic_start.h"
+#include "ui/orbit/misalignment_fields.h"
 #include "ui/orbit/orbit_shapes.h"
 #include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
@@ -24,25 +25,7 @@ namespace zan {
 
 namespace {
 
-// The misalignment fields: object name, the factor from the field's unit (um, urad, %, plain)
-// to the stored value, and the value shown on opening.
-struct FieldSpec {
-  const char* name;
-  double factor;
-  double initial;
-};
-constexpr std::array<FieldSpec, 11> kFields{{{"EdEldx", 1e-6, 0.0},
-                                             {"EdEldy", 1e-6, 0.0},
-                                             {"EdEldT", 1e-6, 0.0},
-                                             {"EdGidx", 1e-6, 0.0},
-                                             {"EdGidy", 1e-6, 0.0},
-                                             {"EdGidt", 1e-6, 0.0},
-                                             {"EdJodx", 1e-6, 0.0},
-                                             {"EdJody", 1e-6, 0.0},
-                                             {"Edgelatt", 1e-2, 100.0},
-                                             {"EdSeed", 1.0, 0.0},
-                                             {"Edncut", 1.0, 2.0}}};
-enum FieldIndex { kElDx, kElDy, kElRoll, kGiDx, kGiDy, kGiRoll, kJoDx, kJoDy, kFactor, kSeed, kCut };
+using Field = MisalignmentFields;
 
 constexpr int kMaxKickTurns = 9;
 
@@ -61,8 +44,6 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text) {
 void Colour(QLabel* label, const char* colour) {
   label->setStyleSheet(QStringLiteral("color: %1").arg(QString::fromLatin1(colour)));
 }
-
-std::string Fixed(double v) { return FormatFixed(v, 10, 1); }
 
 }  // namespace
 
@@ -120,26 +101,14 @@ void TOrbit::BuildControls() {
   misalignPanel_->setObjectName(QStringLiteral("panmis"));
   auto* grid = new QGridLayout(misalignPanel_);
   grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("misalign + correct")), 0, 0, 1, 4);
-  grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("Elem.")), 1, 1);
-  grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("Girder")), 1, 2);
-  grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("Joint")), 1, 3);
-  grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("dx [um]")), 2, 0);
-  grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("dy [um]")), 3, 0);
-  grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("roll [urad]")), 4, 0);
-  for (size_t i = 0; i < kFields.size(); ++i) {
-    fields_[i] = new NumericEdit(boxes_, Fixed, misalignPanel_);
-    fields_[i]->setObjectName(QString::fromLatin1(kFields[i].name));
-    fields_[i]->setText(ToQt(FormatFixed(kFields[i].initial, 10, i == kSeed ? 0 : 1)));
-    fields_[i]->setMaximumWidth(70);
-  }
-  const int positions[8][2] = {{2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}};
-  for (int i = 0; i < 8; ++i) grid->addWidget(fields_[static_cast<size_t>(i)], positions[i][0], positions[i][1]);
+  misalignment_ = std::make_unique<MisalignmentFields>(boxes_, misalignPanel_);
+  misalignment_->PlaceErrorGrid(*grid, 1);
   grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("El./Gird. [%]")), 5, 0);
-  grid->addWidget(fields_[kFactor], 5, 1);
+  grid->addWidget(misalignment_->Field(Field::kFactor), 5, 1);
   grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("seed")), 5, 2);
-  grid->addWidget(fields_[kSeed], 5, 3);
+  grid->addWidget(misalignment_->Field(Field::kSeed), 5, 3);
   grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("cut")), 6, 0);
-  grid->addWidget(fields_[kCut], 6, 1);
+  grid->addWidget(misalignment_->Field(Field::kCut), 6, 1);
   grid->addWidget(Label(misalignPanel_, nullptr, QStringLiteral("s")), 6, 2);
   auto* set = Button(misalignPanel_, "butmis", QStringLiteral("Set!"));
   auto* zero = Button(misalignPanel_, "butzero", QStringLiteral("zero"));
@@ -312,7 +281,7 @@ void TOrbit::Open(OrbitMode mode) {
   selectedBpm_ = -1;
   includeMonitors_ = true;
   kickTurns_ = 1;
-  fields_[kCut]->setText(QStringLiteral("2"));
+  misalignment_->Field(Field::kCut)->setText(QStringLiteral("2"));
   study_->Session().state.nonlinearKicks = nonlinear_->isChecked();
   study_->SetKickers(false);
   misalignPanel_->setVisible(mode == OrbitMode::kOrbit);
@@ -465,50 +434,22 @@ void TOrbit::ShowSingularValues() {
 }
 
 bool TOrbit::ReadInputs(MisalignmentInputs& in) {
-  std::array<double, 11> v{};
-  for (size_t i = 0; i < kFields.size(); ++i) {
-    const std::optional<double> value = ParseNumber(ToStd(fields_[i]->text()));
-    if (!value || !std::isfinite(*value)) {
-      boxes_.Error(this, QStringLiteral("Invalid numeric format: ") + fields_[i]->text());
-      fields_[i]->setFocus();
-      return false;
-    }
-    v[i] = *value * kFields[i].factor;
-  }
-  in.elementDx = v[kElDx];
-  in.elementDy = v[kElDy];
-  in.elementRoll = v[kElRoll];
-  in.girderDx = v[kGiDx];
-  in.girderDy = v[kGiDy];
-  in.girderRoll = v[kGiRoll];
-  in.jointDx = v[kJoDx];
-  in.jointDy = v[kJoDy];
-  in.elementOnGirder = v[kFactor];
-  in.seed = static_cast<std::int64_t>(std::clamp(std::round(v[kSeed]), -9.0e15, 9.0e15));
-  in.cut = std::max(1.0, v[kCut]);
+  if (!misalignment_->Read(in)) return false;
   in.includeMonitors = includeMonitors_;
   return true;
-}
-
-void TOrbit::WriteInputs(const MisalignmentInputs& in) {
-  const double values[11] = {in.elementDx, in.elementDy, in.elementRoll, in.girderDx, in.girderDy, in.girderRoll,
-                             in.jointDx,   in.jointDy,   in.elementOnGirder, static_cast<double>(in.seed), in.cut};
-  for (size_t i = 0; i < kFields.size(); ++i) {
-    fields_[i]->setText(ToQt(FormatFixed(values[i] / kFields[i].factor, 10, i == kSeed ? 0 : 1)));
-  }
 }
 
 void TOrbit::SetClick() {
   MisalignmentInputs in;
   if (!study_ || !ReadInputs(in)) return;
-  fields_[kCut]->setText(ToQt(FormatFixed(in.cut, 10, 1)));
+  misalignment_->Field(Field::kCut)->setText(ToQt(FormatFixed(in.cut, 10, 1)));
   study_->SetMisalignments(in);
   Refresh();
 }
 
 void TOrbit::ZeroClick() {
-  for (size_t i = 0; i < kFields.size(); ++i) {
-    if (i != kFactor && i != kSeed && i != kCut) fields_[i]->setText(QStringLiteral("0"));
+  for (int i = Field::kElDx; i <= Field::kJoDy; ++i) {
+    misalignment_->Field(static_cast<Field::Index>(i))->setText(QStringLiteral("0"));
   }
   SetClick();
 }
@@ -517,7 +458,7 @@ void TOrbit::ResetClick() {
   if (!study_) return;
   MisalignmentInputs in = study_->LastMisalignments();
   in.includeMonitors = includeMonitors_;
-  WriteInputs(in);
+  misalignment_->Write(in);
   study_->SetMisalignments(in);
   Refresh();
 }

@@ -29,6 +29,7 @@ class QSlider;
 namespace zan {
 
 class KnobRow;
+class MisalignmentFields;
 class NumericEdit;
 class NumericLabel;
 class OrbitShape;
@@ -69,7 +70,6 @@ class TOrbit : public QWidget, public KnobOwner {
   void ShowSingularValues();
 
   bool ReadInputs(MisalignmentInputs& inputs);
-  void WriteInputs(const MisalignmentInputs& inputs);
   void SetClick();
   void ZeroClick();
   void ResetClick();
@@ -106,7 +106,7 @@ class TOrbit : public QWidget, public KnobOwner {
 
   QWidget* misalignPanel_ = nullptr;
   QWidget* kickPanel_ = nullptr;
-  std::array<NumericEdit*, 11> fields_{};
+  std::unique_ptr<MisalignmentFields> misalignment_;
   NumericEdit* dpp_ = nullptr;
   QCheckBox* nonlinear_ = nullptr;
   QCheckBox* keepMax_ = nullptr;

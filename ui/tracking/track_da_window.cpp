@@ -21,6 +21,7 @@
 #include "optics/output/optics_output.h"
 #include "plot/da_plot.h"
 #include "plot/qt/figure.h"
+#include "tracking/aperture/da_settings_keys.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/numeric_edit.h"
 #include "ui/common/window_placement.h"
@@ -200,19 +201,9 @@ void TtrackDA::BuildControls() {
 
 void TtrackDA::ReadSettings() {
   const SettingsStore& st = workspace_.settings;
-  DaSettings s;
-  s.dppRange = st.GetSetting("trackd/dppr");
-  s.turns = st.GetSettingInt("trackd/ntur").value_or(100);
+  const DaSettings s = DaSettingsFromSettings(st);
   rays_ = std::clamp(st.GetSettingInt("trackd/nray").value_or(3), 1, 8);
   resolution_ = st.GetSetting("trackd/reso");
-  s.aperxMm = st.GetSetting("trackp/aperx");
-  s.aperyMm = st.GetSetting("trackp/apery");
-  s.exponentX = std::clamp(st.GetSettingInt("trackd/ngrx").value_or(5), kMinGridExponent, kMaxGridExponent);
-  s.exponentY = std::clamp(st.GetSettingInt("trackd/ngry").value_or(4), kMinGridExponent, kMaxGridExponent);
-  s.exponentP = std::clamp(st.GetSettingInt("trackd/ngrp").value_or(3), kMinGridExponent, kMaxGridExponent);
-  s.plane = static_cast<DaPlane>(std::clamp(st.GetSettingInt("trackd/dmode").value_or(0), 0, 2));
-  s.dppOffset = 0.0;
-  s.elementApertures = true;
   study_ = std::make_unique<DaStudy>(workspace_.lattice, s);
   grid_ = study_->DefaultGrid();
   (s.plane == DaPlane::kXY ? rbxy_ : s.plane == DaPlane::kXDpp ? rbxp_ : rbyp_)->setChecked(true);
