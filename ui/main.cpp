@@ -27,6 +27,8 @@
 #include "ui/geometry/geometry_window.h"
 #include "ui/tracking/momentum_window.h"
 #include "ui/orbit/orbit_window.h"
+#include "ui/studies/ensemble_window.h"
+#include "ui/studies/moga_window.h"
 #include "ui/optics/tune_plot.h"
 #include "ui/tracking/track_da_window.h"
 #include "ui/tracking/touschek_window.h"
@@ -149,6 +151,14 @@ int main(int argc, char** argv) {
   });
   zan::TtrackT touschek(workspace, boxes);
   window.SetToolWindowOpener(zan::ToolWindow::kTouschek, [&touschek] { touschek.Open(); });
+  zan::TEnsemble ensemble(workspace, boxes, dialogs, confirm);
+  window.SetToolWindowOpener(zan::ToolWindow::kEnsemble, [&ensemble] { ensemble.Open(); });
+  QObject::connect(&ensemble, &zan::TEnsemble::LatticeReplaced, &window, &zan::TMenu::ShowReplacedLattice);
+  // The optimisation window applies a point of its front to the lattice; the optics window
+  // follows.
+  zan::TMoga moga(workspace, boxes, dialogs, confirm);
+  window.SetToolWindowOpener(zan::ToolWindow::kNonlinearOptimisation, [&moga] { moga.Open(); });
+  QObject::connect(&moga, &zan::TMoga::StrengthsApplied, &optics, &zan::Toptic::LatticeValuesChanged);
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {

@@ -58,13 +58,14 @@ TEST_F(MainWindowTest, MenusHoldEveryEntryInOrder) {
         {"tm_ele", "Export to elegant..."}, {"tm_mad", "Export to MAD-X..."},
         {"tm_bmad", "Export to BMAD..."}, {"Exit1", "Exit"}}},
       {"Edit1", "Edit", {{"TextEdit1", "Text Editor"}, {"ZANEdit1", "ZAN Editor"}, {"LGBEditor1", "LGB Editor"}}},
-      {"Design1", "Design", {{"Optics1", "Optics"}, {"Sextupoles1", "Sextupoles"}}},
+      {"Design1", "Design",
+       {{"Optics1", "Optics"}, {"Sextupoles1", "Sextupoles"}, {"NonlinearOpt1", "Nonlinear optimisation"}}},
       {"Track1", "Track",
        {{"PhaseSpace1", "Phase Space"}, {"Chromaticity1", "Off-momentum"},
         {"DynamicAperture1", "Dynamic Aperture"}, {"TouschekLifetime1", "Touschek Lifetime"}}},
       {"Extra1", "Extra",
        {{"tm_orb", "Orbit"}, {"tm_inj", "Injection"}, {"tm_geo", "Geometry"}, {"tm_cur", "Currents"},
-        {"tm_test", "(Test)"}}},
+        {"tm_ens", "Error ensemble"}, {"tm_test", "(Test)"}}},
   };
   for (const MenuCase& m : menus) {
     QMenu* menu = Find<QMenu>(m.menu);

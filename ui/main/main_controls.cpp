@@ -21,6 +21,8 @@ constexpr std::array kControls{
     MainControl{"PhaseSpace1", kPeriodicFound, W::kPhaseSpace},
     MainControl{"DynamicAperture1", kPeriodicFound, W::kDynamicAperture},
     MainControl{"TouschekLifetime1", kPeriodicFound, W::kTouschek},
+    MainControl{"NonlinearOpt1", kPeriodicFound, W::kNonlinearOptimisation},
+    MainControl{"tm_ens", kPeriodicFound, W::kEnsemble},
     MainControl{"tm_orb", kLatticeWithMonitors, W::kOrbit},
     MainControl{"tm_inj", kLatticeWithKickers, W::kInjection},
     MainControl{"tm_cur", kCurrentsAvailable, W::kCurrents},

@@ -26,6 +26,8 @@ enum class ToolWindow {
   kGeometry,
   kCurrents,
   kCouplingTest,
+  kEnsemble,
+  kNonlinearOptimisation,
 };
 
 enum class EnableRule {

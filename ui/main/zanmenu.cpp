@@ -142,6 +142,7 @@ void TMenu::BuildMenus() {
   QMenu* design = addMenu("Design1", "Design");
   AddEntry(design, "Optics1", "Optics");
   AddEntry(design, "Sextupoles1", "Sextupoles");
+  AddEntry(design, "NonlinearOpt1", "Nonlinear optimisation");
 
   QMenu* track = addMenu("Track1", "Track");
   AddEntry(track, "PhaseSpace1", "Phase Space");
@@ -154,6 +155,7 @@ void TMenu::BuildMenus() {
   AddEntry(extra, "tm_inj", "Injection");
   AddEntry(extra, "tm_geo", "Geometry");
   AddEntry(extra, "tm_cur", "Currents");
+  AddEntry(extra, "tm_ens", "Error ensemble");
   AddEntry(extra, "tm_test", "(Test)");
 }
 
@@ -284,6 +286,12 @@ void TMenu::comboSegChange(int index) {
 void TMenu::butlatshClick() {
   logSink_->Clear();
   ListLattice(workspace_.lattice, workspace_.log);
+}
+
+void TMenu::ShowReplacedLattice() {
+  ShowFileName();
+  RefillSegments();
+  UpdateMainControls();
 }
 
 void TMenu::ShowFileName() { labFileName_->setText(ToQt(ShownFileName(workspace_.lattice.latticeFileName))); }

@@ -49,6 +49,8 @@ class TMenu : public QMainWindow {
   // Enables buttons and menu entries by the lattice flags (after open, new, a segment change,
   // and when the optics window reports a result).
   void UpdateMainControls();
+  // A tool window replaced the lattice: its file name, segments and the enabled controls.
+  void ShowReplacedLattice();
 
  private:
   void BuildControls();
