@@ -94,11 +94,17 @@ EnsembleChart EnsembleLifetimeChart(const Records& records, const Json& design) 
   }
   if (hours.empty()) return chart;
   const auto [low, high] = std::minmax_element(hours.begin(), hours.end());
-  const double width = *high > *low ? (*high - *low) / kHistogramBins : std::max(1e-3, 0.05 * *low);
+  // Bins over the spread of the lifetimes; when they are all equal (errors that the tracking
+  // does not see), bins 5 % of the value wide with the one filled bin in the middle.
+  const bool spread = *high > *low;
+  const double width = spread ? (*high - *low) / kHistogramBins : std::max(1e-3, 0.05 * std::abs(*low));
+  const double start = spread ? *low : *low - 0.5 * (kHistogramBins + 1) * width;
   std::vector<int> counts(kHistogramBins, 0);
-  for (double h : hours) counts[static_cast<size_t>(std::min(kHistogramBins - 1, static_cast<int>((h - *low) / width)))]++;
+  for (double h : hours) {
+    counts[static_cast<size_t>(std::clamp(static_cast<int>((h - start) / width), 0, kHistogramBins - 1))]++;
+  }
   for (int b = 0; b < kHistogramBins; ++b) {
-    chart.bars.push_back({*low + b * width, *low + (b + 1) * width, static_cast<double>(counts[static_cast<size_t>(b)]),
+    chart.bars.push_back({start + b * width, start + (b + 1) * width, static_cast<double>(counts[static_cast<size_t>(b)]),
                           kMedianColour});
   }
   if (design.contains("touschek")) {
