@@ -159,6 +159,10 @@ int main(int argc, char** argv) {
   zan::TMoga moga(workspace, boxes, dialogs, confirm);
   window.SetToolWindowOpener(zan::ToolWindow::kNonlinearOptimisation, [&moga] { moga.Open(); });
   QObject::connect(&moga, &zan::TMoga::StrengthsApplied, &optics, &zan::Toptic::LatticeValuesChanged);
+  // An open sextupole window sets its design up again on the applied strengths.
+  QObject::connect(&moga, &zan::TMoga::StrengthsApplied, &chroma, [&chroma] {
+    if (chroma.isVisible() && !chroma.Optimizing()) chroma.Open();
+  });
   window.show();
 
   if (!parser.positionalArguments().isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -199,13 +200,14 @@ void TMoga::BuildControls() {
 
 void TMoga::Open() {
   if (vary_->text().isEmpty()) {
-    // The lattice's sextupole families in lattice order: all vary, the first two correct.
+    // The lattice's sextupole families in lattice order: the first two correct the
+    // chromaticity, the others vary (all of them when there are no others).
     std::vector<std::string> names;
     for (const Element& e : workspace_.lattice.latticeElements) {
       if (e.kind == kSextupole && std::find(names.begin(), names.end(), e.name) == names.end()) names.push_back(e.name);
     }
     std::string list;
-    for (const std::string& n : names) list += (list.empty() ? "" : ",") + n;
+    for (size_t i = names.size() > 2 ? 2 : 0; i < names.size(); ++i) list += (list.empty() ? "" : ",") + names[i];
     vary_->setText(ToQt(list));
     if (names.size() >= 2) chroma_->setText(ToQt(names[0] + "," + names[1]));
   }
