@@ -11,12 +11,15 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include "cli/zan_cli.h"
 #include "core/model/confirm.h"
+#include "optics/output/optics_table.h"
+#include "optics/solution/periodic_at_zero.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/example_ring.h"
 #include "tests/ui/fake_file_dialogs.h"
@@ -169,6 +172,18 @@ TEST_F(EnsembleWindow, OpensDirectoryOfTheCommandAndASeedAsLattice) {
   bool misaligned = false;
   for (const LatticeEntry& entry : workspace.lattice.lattice) misaligned = misaligned || entry.dx != 0.0;
   EXPECT_TRUE(misaligned);
+  // The lattice is the very one the command analysed: its closed orbit has the rms over all
+  // positions that seed 6's record holds (the same arithmetic on the same model; a few ulps).
+  LatticeModel copy = workspace.lattice;
+  OpticsSession session;
+  ASSERT_TRUE(SolvePeriodicAtZero(copy, session));
+  double sum = 0.0;
+  const std::vector<OpticsRow>& rows = session.table.columns[0];
+  for (size_t j = 1; j < rows.size(); ++j) sum += rows[j][kRowOrbitX] * rows[j][kRowOrbitX];
+  const double rms = std::sqrt(sum / static_cast<double>(rows.size() - 1));
+  const double recorded = window->Results().records.at(6)["optics"]["orbit_x_rms"].get<double>();
+  EXPECT_GT(recorded, 0.0);
+  EXPECT_NEAR(rms, recorded, 1e-12 * recorded);
 }
 
 TEST_F(EnsembleWindow, RefusesWhatIsNoStudy) {
