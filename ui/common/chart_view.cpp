@@ -9,7 +9,7 @@
 namespace zan {
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
-  setMinimumSize(280, 180);
+  setMinimumSize(240, 150);
   setAutoFillBackground(false);
 }
 

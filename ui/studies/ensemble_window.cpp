@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -27,6 +28,8 @@
 #include "ui/common/chart_view.h"
 #include "ui/common/numeric_edit.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/scrolling_column.h"
+#include "ui/common/window_placement.h"
 #include "ui/orbit/misalignment_fields.h"
 
 namespace zan {
@@ -212,7 +215,7 @@ void TEnsemble::BuildControls() {
   message_->setWordWrap(true);
   left->addWidget(message_);
   left->addStretch();
-  layout->addLayout(left);
+  layout->addWidget(ScrollingColumn(left, this));
 
   auto* right = new QVBoxLayout;
   auto* charts = new QGridLayout;
@@ -248,6 +251,7 @@ void TEnsemble::BuildControls() {
 
 void TEnsemble::Open() {
   if (!running_) turns_->SetValue(DaSettingsFromSettings(workspace_.settings).turns);
+  PlaceAtFirstOpening(*this, QPoint(0, 0));
   show();
   raise();
 }

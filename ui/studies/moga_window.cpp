@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,6 +29,8 @@
 #include "tracking/touschek/touschek_fields.h"
 #include "ui/common/chart_view.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/scrolling_column.h"
+#include "ui/common/window_placement.h"
 
 namespace zan {
 namespace {
@@ -165,7 +168,7 @@ void TMoga::BuildControls() {
   message_->setWordWrap(true);
   left->addWidget(message_);
   left->addStretch();
-  layout->addLayout(left);
+  layout->addWidget(ScrollingColumn(left, this));
 
   auto* right = new QVBoxLayout;
   pair_ = new QComboBox(this);
@@ -212,6 +215,7 @@ void TMoga::Open() {
     if (names.size() >= 2) chroma_->setText(ToQt(names[0] + "," + names[1]));
   }
   if (!running_) turns_->setText(QString::number(DaSettingsFromSettings(workspace_.settings).turns));
+  PlaceAtFirstOpening(*this, QPoint(0, 0));
   show();
   raise();
 }

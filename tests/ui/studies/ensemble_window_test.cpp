@@ -4,6 +4,7 @@
 // after the current lattice's changes are committed or reverted.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "tests/ui/example_ring.h"
 #include "tests/ui/fake_file_dialogs.h"
 #include "tests/ui/fake_message_boxes.h"
+#include "tests/ui/window_inside_screen.h"
 #include "ui/common/chart_view.h"
 #include "ui/studies/ensemble_window.h"
 
@@ -200,6 +202,11 @@ TEST_F(EnsembleWindow, RefusesWhatIsNoStudy) {
   EXPECT_FALSE(window->Running());
   ASSERT_EQ(boxes.shown.size(), 3u);
   EXPECT_TRUE(boxes.shown[2].text.contains(QStringLiteral("NOSUCH")));
+}
+
+TEST_F(EnsembleWindow, OpensInsideTheScreen) {
+  QApplication::processEvents();
+  test::ExpectInsideScreen(*window);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/ui/example_ring.h"
 #include "tests/ui/fake_file_dialogs.h"
 #include "tests/ui/fake_message_boxes.h"
+#include "tests/ui/window_inside_screen.h"
 #include "ui/common/chart_view.h"
 #include "ui/optics/optic_start.h"
 #include "ui/optics/optic_view.h"
@@ -206,6 +207,11 @@ TEST_F(MogaWindow, RefusesABadProblemWithTheCommandsMessages) {
     EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromLatin1(c.message))) << boxes.shown[0].text.toStdString();
   }
   EXPECT_TRUE(window->OpenResultDirectory(dir.path()) == false);
+}
+
+TEST_F(MogaWindow, OpensInsideTheScreen) {
+  QApplication::processEvents();
+  test::ExpectInsideScreen(*window);
 }
 
 }  // namespace
