@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -220,7 +221,7 @@ void TMoga::Open() {
   raise();
 }
 
-std::optional<std::vector<std::string>> TMoga::StudyWords() {
+std::vector<std::string> TMoga::StudyWords() const {
   const LatticeModel& model = workspace_.lattice;
   std::vector<std::string> words{model.workingDirectory + model.latticeFileName, "--vary", Text(vary_),
                                  "--correct-chroma", Text(chroma_)};
@@ -266,8 +267,7 @@ bool TMoga::Run() {
     return false;
   }
   std::string error;
-  const std::optional<std::vector<std::string>> words = StudyWords();
-  const std::optional<cli::ParsedArgs> args = cli::ParseArgs(*words, cli::MogaStudyOptions(), error);
+  const std::optional<cli::ParsedArgs> args = cli::ParseArgs(StudyWords(), cli::MogaStudyOptions(), error);
   cli::MogaDescription d;
   std::ostringstream err;
   if (!args) {

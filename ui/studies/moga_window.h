@@ -13,7 +13,6 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +75,8 @@ class TMoga : public QWidget {
 
  private:
   void BuildControls();
-  std::optional<std::vector<std::string>> StudyWords();
+  // The command line of `zan moga` that the fields describe (without --out and run options).
+  std::vector<std::string> StudyWords() const;
   void EvaluationArrived(nlohmann::ordered_json record);
   void GenerationArrived(int generation, std::vector<std::vector<double>> frontVariables);
   void FinishRun(bool complete);
