@@ -188,6 +188,31 @@ TEST_F(EnsembleWindow, OpensDirectoryOfTheCommandAndASeedAsLattice) {
   EXPECT_NEAR(rms, recorded, 1e-12 * recorded);
 }
 
+// The window describes the study the command runs for the same errors, correction and analyses:
+// its seeds' records are those of seeds.jsonl, field for field (timing left out).
+TEST_F(EnsembleWindow, SeedsEqualThoseOfTheCommand) {
+  Set("EdSeeds", "2");
+  Set("EdQuadDk", "0.1");
+  ASSERT_TRUE(RunAndWait());
+  const fs::path out = dir.path() / "same";
+  std::ostringstream cout, cerr;
+  ASSERT_EQ(cli::RunZan({"ensemble", test::kExampleRing.string(), "--seeds", "2", "--element-dx", "20", "--element-dy",
+                         "20", "--quad-dk", "0.001", "--correct", "--da", "--da-turns", "16", "--da-grid", "3,2",
+                         "--out", out.string()},
+                        {cout, cerr}),
+            0)
+      << cerr.str();
+  const cli::EnsembleDirectory command = cli::ReadEnsembleDirectory(out);
+  ASSERT_EQ(command.records.size(), 2u);
+  ASSERT_EQ(window->Results().records.size(), 2u);
+  for (const auto& [seed, record] : command.records) {
+    nlohmann::ordered_json mine = window->Results().records.at(seed), theirs = record;
+    mine.erase("elapsed_s");
+    theirs.erase("elapsed_s");
+    EXPECT_EQ(mine, theirs) << "seed " << seed;
+  }
+}
+
 TEST_F(EnsembleWindow, RefusesWhatIsNoStudy) {
   EXPECT_FALSE(window->OpenResultDirectory(dir.path() / "nothing"));
   ASSERT_EQ(boxes.shown.size(), 1u);
