@@ -186,6 +186,14 @@ TEST_F(MogaWindow, OpensTheDirectoryOfTheCommand) {
   EXPECT_TRUE(Find<ChartView>("charthv")->HasContent());
   EXPECT_TRUE(window->ApplyFrontPoint(0));
   EXPECT_EQ(Working("SH").sext.k, window->Front()[0]["variables"]["SH"].get<double>());
+
+  // The window's own run of the same problem evaluates exactly what the command recorded.
+  const std::vector<nlohmann::ordered_json> recorded = window->Evaluations();
+  ASSERT_TRUE(window->Exit());  // answered No: the lattice is the study's again
+  Set("EdGenerations", "1");
+  ASSERT_TRUE(RunAndWait());
+  ASSERT_EQ(window->Evaluations().size(), recorded.size());
+  for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(window->Evaluations()[i], recorded[i]) << "evaluation " << i;
 }
 
 TEST_F(MogaWindow, RefusesABadProblemWithTheCommandsMessages) {
