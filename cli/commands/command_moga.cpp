@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/command_moga.h"
+
 #include "cli/commands/commands.h"
 #include "cli/commands/moga_pictures.h"
 #include "cli/jobs/ensemble_study_file.h"
@@ -37,6 +39,8 @@ std::optional<std::string> ReadText(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+}  // namespace
+
 std::vector<OptionSpec> MogaOptions() {
   std::vector<OptionSpec> options = MogaStudyOptions();
   const std::vector<OptionSpec> run = {{"--out", true, {ValueKind::kText}},
@@ -49,6 +53,8 @@ std::vector<OptionSpec> MogaOptions() {
   options.insert(options.end(), run.begin(), run.end());
   return options;
 }
+
+namespace {
 
 // The problem of a description on a loaded lattice; the exit code when it cannot be made.
 std::optional<MogaProblem> MakeProblem(const ParsedArgs& args, Workspace& workspace, MogaDescription& d,
@@ -225,8 +231,28 @@ bool OpenStudyDirectory(const ParsedArgs& args, const std::string& yaml, StudyDi
   return true;
 }
 
-int RunMoga(const ParsedArgs& args, Streams io) {
-  if (args.Has("--write")) return WriteIndividual(args, io);
+// The problem as NSGA-II sees it: bounds, number of objectives, and the unit result of a
+// decision vector.
+Nsga2Problem Nsga2Of(const MogaProblem& problem) {
+  Nsga2Problem nsga2;
+  for (const MogaVariable& v : problem.Spec().variables) {
+    nsga2.lower.push_back(v.lower);
+    nsga2.upper.push_back(v.upper);
+  }
+  nsga2.objectives = static_cast<int>(problem.Spec().objectives.size());
+  nsga2.evaluate = [&problem](const std::vector<double>& x, const std::atomic<bool>* stop) -> std::optional<std::string> {
+    const std::optional<MogaEvaluation> e = problem.Evaluate(x, stop);
+    if (!e) return std::nullopt;
+    return EvaluationResult(problem, *e).dump();
+  };
+  return nsga2;
+}
+
+}  // namespace
+
+int RunMoga(const ParsedArgs& args, Streams io, UnitDistributor& distributor) {
+  // Only the gathering process writes an individual's lattice.
+  if (args.Has("--write")) return distributor.Gathers() ? WriteIndividual(args, io) : kExitOk;
   if (args.positional.size() != 1) {
     io.err << "zan moga: expected one lattice file\n";
     return kExitUsage;
@@ -235,7 +261,6 @@ int RunMoga(const ParsedArgs& args, Streams io) {
     io.err << "zan moga: --out DIR is required\n";
     return kExitUsage;
   }
-  const int threads = static_cast<int>(*ParseNumber(args.Value("--threads").value_or("0")));
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
@@ -244,27 +269,20 @@ int RunMoga(const ParsedArgs& args, Streams io) {
   int exit = kExitOk;
   const std::optional<MogaProblem> problem = MakeProblem(args, workspace, d, io.err, exit);
   if (!problem) return exit;
+  const Nsga2Problem nsga2 = Nsga2Of(*problem);
+  if (!distributor.Gathers()) {
+    ServeNsga2(nsga2, distributor);
+    return kExitOk;
+  }
   const std::vector<std::string> words = MogaStudyWords(args);
   StudyDirectory dir;
   if (!OpenStudyDirectory(args, MogaStudyYaml(d, *problem, words, FileSha256(args.positional[0])), dir, io.err)) {
     return kExitUserError;
   }
-  ThreadDistributor distributor(threads);
   io.err << "zan moga: population " << d.population << ", generations " << d.generations << " on "
          << distributor.Placement() << "\n";
 
   const std::vector<MogaVariable>& variables = problem->Spec().variables;
-  Nsga2Problem nsga2;
-  for (const MogaVariable& v : variables) {
-    nsga2.lower.push_back(v.lower);
-    nsga2.upper.push_back(v.upper);
-  }
-  nsga2.objectives = static_cast<int>(problem->Spec().objectives.size());
-  nsga2.evaluate = [&](const std::vector<double>& x, const std::atomic<bool>* stop) -> std::optional<std::string> {
-    const std::optional<MogaEvaluation> e = problem->Evaluate(x, stop);
-    if (!e) return std::nullopt;
-    return EvaluationResult(*problem, *e).dump();
-  };
 
   InterruptibleWork work(io.err, "evaluations");
   bool written = true;
@@ -368,11 +386,18 @@ int RunMoga(const ParsedArgs& args, Streams io) {
   return kExitOk;
 }
 
+namespace {
+
+int RunMogaOnThreads(const ParsedArgs& args, Streams io) {
+  // Checked against ThreadsOption by the parser: a whole number from 0 to 1024.
+  ThreadDistributor distributor(static_cast<int>(*ParseNumber(args.Value("--threads").value_or("0"))));
+  return RunMoga(args, io, distributor);
+}
+
 }  // namespace
 
-Command MogaCommand() {
-  return {"moga", "multi-objective optimisation of sextupole and octupole families (NSGA-II)",
-          "Usage: zan moga LATTICE --vary F1,F2,... [--bounds F=MIN:MAX ...] --correct-chroma SF,SD\n"
+std::string MogaUsage() {
+  return "Usage: zan moga LATTICE --vary F1,F2,... [--bounds F=MIN:MAX ...] --correct-chroma SF,SD\n"
           "                [--target XI_X,XI_Y] [--objectives da,lifetime[,rdt,adts]] [options of\n"
           "                zan da and zan touschek] [--population N] [--generations G] [--seed S]\n"
           "                --out DIR [--threads N] [--resume] [--json]\n"
@@ -397,8 +422,12 @@ Command MogaCommand() {
               "  --resume              continue DIR from its last complete generation\n"
               "  --json                print front.json on stdout\n\n"
               "Progress goes to stderr. Ctrl-C keeps every complete generation (exit 1); --resume\n"
-              "continues and ends with what an uninterrupted run gives.\n",
-          MogaOptions(), RunMoga, -1};
+              "continues and ends with what an uninterrupted run gives.\n";
+}
+
+Command MogaCommand() {
+  return {"moga", "multi-objective optimisation of sextupole and octupole families (NSGA-II)", MogaUsage(),
+          MogaOptions(), RunMogaOnThreads, -1};
 }
 
 }  // namespace zan::cli

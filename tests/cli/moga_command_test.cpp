@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,7 @@ TEST(ZanMoga, BadInputIsRefusedBeforeAnythingIsWritten) {
   struct Case {
     std::vector<std::string> words;
     const char* message;
+    bool rf = true;  // the RF options of the lifetime objective given
   };
   const Case cases[] = {
       {{"--vary", "XX"}, "XX: no such element"},
@@ -137,11 +139,16 @@ TEST(ZanMoga, BadInputIsRefusedBeforeAnythingIsWritten) {
       {{"--vary", "SH", "--population", "4"}, "at least 8"},
       {{"--vary", "SH", "--correct-chroma", "SF,QF1"}, "QF1 is not a sextupole family"},
       {{"--correct-chroma", "SF,SD"}, "--vary needs"},
+      {{"--vary", "SH"}, "--voltage and --harmonic are required with the lifetime objective", false},
+      {{"--vary", "SH", "--voltage", "1"}, "--voltage and --harmonic are required with the lifetime objective", false},
+      // Without the lifetime objective no RF option is needed: the next check speaks.
+      {{"--vary", "SH", "--objectives", "da,rdt", "--population", "10"}, "multiple of 4", false},
   };
   for (const Case& c : cases) {
     testing::TempDir tmp;
     std::vector<std::string> words = {"moga", kRing.string(), "--out", (tmp / "out").string()};
     if (c.words.front() == "--vary") words.insert(words.end(), {"--correct-chroma", "SF,SD"});
+    if (c.rf) words.insert(words.end(), {"--voltage", "1", "--harmonic", "1"});
     words.insert(words.end(), c.words.begin(), c.words.end());
     const ZanRun run = RunZanWords(words);
     EXPECT_EQ(run.code, 2) << c.message;
@@ -149,6 +156,42 @@ TEST(ZanMoga, BadInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(tmp / "out")) << c.message;
   }
 }
+
+#ifdef ZAN_MPI_PROGRAM
+// mpirun with 1, 2 and 3 ranks (oversubscribed on a small machine) gives the evaluations and
+// the front of one thread: rank 0 steps NSGA-II, the others evaluate the decision vectors of
+// each generation as it hands them out.
+TEST(MogaMpi, SameEvaluationsOnOneTwoAndThreeRanks) {
+  if (std::system("command -v mpirun > /dev/null 2>&1") != 0) GTEST_SKIP() << "mpirun is not installed";
+  testing::TempDir threads;
+  ASSERT_EQ(RunZanWords(Study(threads.path(), {"--threads", "1"})).code, 0);
+  const std::string evaluations = testing::ReadText(threads / "evaluations.jsonl");
+  ASSERT_EQ(std::count(evaluations.begin(), evaluations.end(), '\n'), 8 * 4);
+  for (const int ranks : {1, 2, 3}) {
+    testing::TempDir tmp;
+    std::string command = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 mpirun --oversubscribe -np " +
+                          std::to_string(ranks) + " " + ZAN_MPI_PROGRAM;
+    for (const std::string& word : Study(tmp.path())) command += " '" + word + "'";
+    command += " > " + (tmp / "out.txt").string() + " 2> " + (tmp / "err.txt").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << ranks << " ranks: " << testing::ReadText(tmp / "err.txt");
+    for (const char* file : {"evaluations.jsonl", "front.json", "checkpoint.json"}) {
+      EXPECT_EQ(testing::ReadText(tmp / file), testing::ReadText(threads / file)) << ranks << " ranks: " << file;
+    }
+  }
+  // Refused options end every rank with exit 2, and --write writes on rank 0 alone.
+  testing::TempDir tmp;
+  std::string refused = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 mpirun --oversubscribe -np 2 " +
+                        std::string(ZAN_MPI_PROGRAM) + " moga '" + kRing.string() + "' --vary XX --correct-chroma SF,SD " +
+                        "--objectives da,rdt --out '" + (tmp / "out").string() + "' 2> /dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(refused.c_str())), 2);
+  EXPECT_FALSE(fs::exists(tmp / "out"));
+  std::string write = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 mpirun --oversubscribe -np 2 " +
+                      std::string(ZAN_MPI_PROGRAM) + " moga --write '" + threads.path().string() +
+                      "' --index 3 -o '" + (tmp / "three.zan").string() + "' 2> /dev/null";
+  EXPECT_EQ(std::system(write.c_str()), 0);
+  EXPECT_TRUE(fs::exists(tmp / "three.zan"));
+}
+#endif
 
 }  // namespace
 }  // namespace zan
