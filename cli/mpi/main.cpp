@@ -42,9 +42,10 @@ int Main(const std::vector<std::string>& words, zan::MpiDistributor& distributor
   for (const MpiCommand& c : kCommands) {
     if (!words.empty() && words[0] == c.name) command = &c;
   }
-  if (command == nullptr || words.size() == 1 || words[1] == "--help" || words[1] == "-h") {
-    err << kUsage;
-    return words.size() >= 2 && (words[1] == "--help" || words[1] == "-h") ? 0 : 2;
+  if (command == nullptr || words.size() == 1) {
+    const bool help = !words.empty() && (words[0] == "--help" || words[0] == "-h");
+    (help ? out : err) << kUsage;
+    return help ? 0 : 2;
   }
   const std::string prefix = std::string("zan-mpi ") + command->name + ": ";
   std::string error;

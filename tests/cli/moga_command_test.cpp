@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -89,6 +90,57 @@ TEST(ZanMoga, WrittenIndividualScoresItsRecordedObjectives) {
     EXPECT_NEAR(Json::parse(chroma.out)["families"]["SF"].get<double>(), record["chroma"]["SF"].get<double>(), 1e-6);
   }
   EXPECT_EQ(RunZanWords({"moga", "--write", tmp.path().string(), "--index", "999", "-o", (tmp / "x.zan").string()}).code, 1);
+}
+
+// The largest |dQX| or |dQY| that zan offmomentum --json reports for a lattice file.
+double LargestTuneShift(const Json& scan) {
+  double largest = 0.0;
+  for (const char* q : {"dQX", "dQY"}) {
+    for (const Json& v : scan["quantities"][q]) largest = std::max(largest, std::abs(v.get<double>()));
+  }
+  return largest;
+}
+
+TEST(ZanMoga, OffmomentumObjectiveIsTheLargestTuneShiftOfZanOffmomentum) {
+  const auto study = [](const fs::path& out, const std::string& range) {
+    return std::vector<std::string>{"moga", kRing.string(), "--vary", "SH,OC", "--correct-chroma", "SF,SD",
+                                    "--target", "1,1", "--objectives", "offmomentum,rdt", "--population", "8",
+                                    "--generations", "1", "--out", out.string(), "--range", range, "--steps", "8"};
+  };
+  const std::vector<std::string> scan = {"--range", "2", "--steps", "8"};
+  testing::TempDir tmp;
+  const ZanRun run = RunZanWords(study(tmp.path(), "2"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const Json front = Json::parse(testing::ReadText(tmp / "front.json"));
+  for (const Json& record : {front["front"].front(), front["front"].back()}) {
+    ASSERT_TRUE(record["ok"].get<bool>()) << record;
+    const std::string index = std::to_string(record["index"].get<long>());
+    const fs::path lattice = tmp / ("individual_" + index + ".zan");
+    ASSERT_EQ(RunZanWords({"moga", "--write", tmp.path().string(), "--index", index, "-o", lattice.string()}).code, 0);
+    std::vector<std::string> offmomentum = {"offmomentum", lattice.string(), "--json"};
+    offmomentum.insert(offmomentum.end(), scan.begin(), scan.end());
+    const ZanRun shifts = RunZanWords(offmomentum);
+    ASSERT_EQ(shifts.code, 0) << shifts.err;
+    const double expected = LargestTuneShift(Json::parse(shifts.out));
+    EXPECT_GT(expected, 0.0);  // guards against two zeros comparing equal
+    EXPECT_EQ(record["objectives"]["offmomentum"].get<double>(), expected);
+  }
+  // A range where the ring has no closed orbit fails every individual with the reason.
+  testing::TempDir wide;
+  const ZanRun lost = RunZanWords(study(wide.path(), "60"));
+  ASSERT_EQ(lost.code, 0) << lost.err;
+  const std::string evaluations = testing::ReadText(wide / "evaluations.jsonl");
+  std::istringstream lines(evaluations);
+  int failed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const Json record = Json::parse(line);
+    EXPECT_FALSE(record["ok"].get<bool>());
+    EXPECT_NE(record["reason"].get<std::string>().find("no closed orbit or periodic solution at dp/p"), std::string::npos)
+        << record["reason"];
+    EXPECT_TRUE(record["objectives"]["offmomentum"].is_null());
+    ++failed;
+  }
+  EXPECT_EQ(failed, 16);
 }
 
 TEST(ZanMoga, KilledRunResumesToTheUninterruptedResult) {
