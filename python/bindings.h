@@ -67,5 +67,6 @@ void BindOrbit(pybind11::module_& m);
 void BindTouschek(pybind11::module_& m);
 void BindOptionChecks(pybind11::module_& m);
 void BindEnsemble(pybind11::module_& m);
+void BindMoga(pybind11::module_& m);
 
 }  // namespace zan::python

@@ -24,4 +24,5 @@ PYBIND11_MODULE(_zan, m) {
   zan::python::BindTouschek(m);
   zan::python::BindOptionChecks(m);
   zan::python::BindEnsemble(m);
+  zan::python::BindMoga(m);
 }

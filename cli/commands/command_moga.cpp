@@ -11,14 +11,16 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/commands/command_moga.h"
+
 #include "cli/commands/commands.h"
 #include "cli/commands/moga_pictures.h"
 #include "cli/jobs/ensemble_study_file.h"
+#include "cli/jobs/moga_run.h"
 #include "cli/jobs/moga_study.h"
 #include "cli/jobs/optics_job.h"
 #include "cli/support/interruptible_work.h"
@@ -37,6 +39,8 @@ std::optional<std::string> ReadText(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+}  // namespace
+
 std::vector<OptionSpec> MogaOptions() {
   std::vector<OptionSpec> options = MogaStudyOptions();
   const std::vector<OptionSpec> run = {{"--out", true, {ValueKind::kText}},
@@ -49,6 +53,8 @@ std::vector<OptionSpec> MogaOptions() {
   options.insert(options.end(), run.begin(), run.end());
   return options;
 }
+
+namespace {
 
 // The problem of a description on a loaded lattice; the exit code when it cannot be made.
 std::optional<MogaProblem> MakeProblem(const ParsedArgs& args, Workspace& workspace, MogaDescription& d,
@@ -64,24 +70,6 @@ std::optional<MogaProblem> MakeProblem(const ParsedArgs& args, Workspace& worksp
   return problem;
 }
 
-// The reference point of the hypervolume, objectives minimised: 0 for a maximised objective
-// (no area, no lifetime), twice the starting lattice's value for a minimised one.
-std::vector<double> Reference(const MogaProblem& problem, const MogaEvaluation& start) {
-  std::vector<double> reference;
-  const std::vector<MogaObjective>& objectives = problem.Spec().objectives;
-  for (size_t i = 0; i < objectives.size(); ++i) {
-    const bool usable = start.ok && start.values[i] > 0.0;
-    reference.push_back(InfoOf(objectives[i]).maximised ? 0.0 : usable ? 2.0 * start.values[i] : kMogaWorstPenalty);
-  }
-  return reference;
-}
-
-std::vector<std::vector<double>> FitnessOf(const Nsga2Generation& g) {
-  std::vector<std::vector<double>> f;
-  for (const Nsga2Individual& i : g.population) f.push_back(i.f);
-  return f;
-}
-
 std::vector<std::string> ObjectiveLabels(const MogaProblem& problem) {
   std::vector<std::string> labels;
   for (const MogaObjective o : problem.Spec().objectives) {
@@ -95,21 +83,6 @@ std::vector<double> ObjectiveValues(const MogaProblem& problem, const Json& obje
   std::vector<double> values;
   for (const MogaObjective o : problem.Spec().objectives) values.push_back(objectives.at(InfoOf(o).name).get<double>());
   return values;
-}
-
-// front.json: the objectives, the hypervolume reference and history, the starting lattice and
-// the final non-dominated individuals with their evaluation records.
-Json FrontJson(const MogaProblem& problem, const Json& start, const std::vector<Json>& front,
-               const std::vector<double>& reference, const std::vector<double>& hypervolume) {
-  Json j;
-  Json names = Json::array();
-  for (const MogaObjective o : problem.Spec().objectives) names.push_back(InfoOf(o).name);
-  j["objectives"] = names;
-  j["hypervolume_reference"] = reference;
-  j["hypervolume"] = hypervolume;
-  j["start"] = start;
-  j["front"] = front;
-  return j;
 }
 
 int WriteIndividual(const ParsedArgs& args, Streams io) {
@@ -225,8 +198,11 @@ bool OpenStudyDirectory(const ParsedArgs& args, const std::string& yaml, StudyDi
   return true;
 }
 
-int RunMoga(const ParsedArgs& args, Streams io) {
-  if (args.Has("--write")) return WriteIndividual(args, io);
+}  // namespace
+
+int RunMoga(const ParsedArgs& args, Streams io, UnitDistributor& distributor) {
+  // Only the gathering process writes an individual's lattice.
+  if (args.Has("--write")) return distributor.Gathers() ? WriteIndividual(args, io) : kExitOk;
   if (args.positional.size() != 1) {
     io.err << "zan moga: expected one lattice file\n";
     return kExitUsage;
@@ -235,7 +211,6 @@ int RunMoga(const ParsedArgs& args, Streams io) {
     io.err << "zan moga: --out DIR is required\n";
     return kExitUsage;
   }
-  const int threads = static_cast<int>(*ParseNumber(args.Value("--threads").value_or("0")));
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;
@@ -244,152 +219,106 @@ int RunMoga(const ParsedArgs& args, Streams io) {
   int exit = kExitOk;
   const std::optional<MogaProblem> problem = MakeProblem(args, workspace, d, io.err, exit);
   if (!problem) return exit;
+  const Nsga2Problem nsga2 = Nsga2Of(*problem);
+  if (!distributor.Gathers()) {
+    ServeNsga2(nsga2, distributor);
+    return kExitOk;
+  }
   const std::vector<std::string> words = MogaStudyWords(args);
   StudyDirectory dir;
   if (!OpenStudyDirectory(args, MogaStudyYaml(d, *problem, words, FileSha256(args.positional[0])), dir, io.err)) {
     return kExitUserError;
   }
-  ThreadDistributor distributor(threads);
   io.err << "zan moga: population " << d.population << ", generations " << d.generations << " on "
          << distributor.Placement() << "\n";
 
-  const std::vector<MogaVariable>& variables = problem->Spec().variables;
-  Nsga2Problem nsga2;
-  for (const MogaVariable& v : variables) {
-    nsga2.lower.push_back(v.lower);
-    nsga2.upper.push_back(v.upper);
-  }
-  nsga2.objectives = static_cast<int>(problem->Spec().objectives.size());
-  nsga2.evaluate = [&](const std::vector<double>& x, const std::atomic<bool>* stop) -> std::optional<std::string> {
-    const std::optional<MogaEvaluation> e = problem->Evaluate(x, stop);
-    if (!e) return std::nullopt;
-    return EvaluationResult(*problem, *e).dump();
-  };
-
   InterruptibleWork work(io.err, "evaluations");
   bool written = true;
-  std::vector<double> hypervolume = dir.checkpoint ? dir.checkpoint->hypervolume : std::vector<double>();
-  std::vector<double> reference;
-  std::optional<MogaEvaluation> start;
-  int generation = 0;
-  Nsga2Options options;
-  options.population = d.population;
-  options.generations = d.generations;
-  options.seed = d.seed;
-  options.initial = {problem->StartValues()};  // the starting lattice is evaluation 0
-  options.distributor = &distributor;
-  options.stop = work.Stop();
-  options.evaluated = [&](int g, long index, const std::vector<double>& x, const std::string& result) {
-    Json record;
-    record["generation"] = g;
-    record["index"] = index;
-    Json values = Json::object();
-    for (size_t i = 0; i < variables.size(); ++i) values[variables[i].family] = x[i];
-    record["variables"] = values;
-    Json r = Json::parse(result);
-    r.erase("fitness");
-    record.update(r);
+  MogaRunHooks hooks;
+  hooks.recorded = [&](const Json& record) {
     dir.evaluations << record.dump() << '\n';
     written = static_cast<bool>(dir.evaluations.flush()) && written;
   };
-  options.generationDone = [&](const Nsga2Generation& g) {
-    generation = g.generation + 1;
-    hypervolume.push_back(Hypervolume(FitnessOf(g), reference));
+  hooks.generationDone = [&](const Nsga2Generation& g, const std::vector<double>& hypervolume) {
     MogaCheckpoint checkpoint{g, static_cast<std::uintmax_t>(dir.evaluations.tellp()), hypervolume};
     if (!WriteFileAtomically(dir.dir / "checkpoint.json", CheckpointText(checkpoint))) written = false;
     io.err << "zan moga: generation " << g.generation << " of " << d.generations << ", "
            << (g.generation + 1) * static_cast<long>(d.population) << " evaluations, hypervolume "
            << FormatGeneral(hypervolume.back(), 8) << "\n";
   };
-  options.progress = [&](int done, int total) {
+  hooks.progress = [&](int done, int total, int generation) {
     work.Report(done, total, " of generation " + std::to_string(generation));
   };
-  const Nsga2Result result = work.Run([&] {
-    start = problem->Evaluate(problem->StartValues(), work.Stop());
-    if (!start) return Nsga2Result{};
-    reference = Reference(*problem, *start);
-    std::optional<Nsga2Generation> resume;
-    if (dir.checkpoint) resume = dir.checkpoint->last;
-    return RunNsga2(nsga2, options, resume);
-  });
+  const MogaRun run =
+      work.Run([&] { return RunMogaStudy(*problem, nsga2, d, distributor, work.Stop(), hooks, dir.checkpoint); });
   if (!written) {
     io.err << "zan moga: writing into " << dir.dir.string() << " failed\n";
     return kExitUserError;
   }
-  if (!result.complete) {
+  if (!run.complete) {
     io.err << "zan moga: interrupted; "
-           << (result.last ? "generations up to " + std::to_string(result.last->generation) + " are kept"
-                           : std::string("no generation was complete"))
+           << (run.last ? "generations up to " + std::to_string(run.last->generation) + " are kept"
+                        : std::string("no generation was complete"))
            << "; --resume continues the run\n";
     return kExitUserError;
   }
 
-  // The final front with the records of its individuals.
+  // The final front with the records of its individuals, and the pictures.
   const std::vector<Json> records = ReadEvaluations((dir.dir / "evaluations.jsonl").string());
-  std::vector<Json> front;
+  const Json summary = MogaFrontJson(*problem, run, records);
   MogaPictureData pictures;
   pictures.objectives = ObjectiveLabels(*problem);
-  pictures.hypervolume = hypervolume;
-  // A population may hold the same individual twice (a child equal to its parent); the front
-  // lists each evaluation once.
-  std::set<long> listed;
-  for (const size_t i : NonDominated(FitnessOf(*result.last))) {
-    const std::vector<double>& x = result.last->population[i].x;
-    for (auto r = records.rbegin(); r != records.rend(); ++r) {
-      bool same = true;
-      for (size_t k = 0; k < variables.size() && same; ++k) same = (*r)["variables"][variables[k].family].get<double>() == x[k];
-      if (!same) continue;
-      if (listed.insert((*r)["index"].get<long>()).second) {
-        if ((*r)["ok"].get<bool>()) pictures.front.push_back(ObjectiveValues(*problem, (*r)["objectives"]));
-        front.push_back(*r);
-      }
-      break;
-    }
+  pictures.hypervolume = run.hypervolume;
+  for (const Json& r : summary["front"]) {
+    if (r["ok"].get<bool>()) pictures.front.push_back(ObjectiveValues(*problem, r["objectives"]));
   }
   for (const Json& r : records) {
     if (r["ok"].get<bool>()) pictures.evaluated.push_back(ObjectiveValues(*problem, r["objectives"]));
   }
-  Json startRecord = EvaluationResult(*problem, *start);
-  startRecord.erase("fitness");
-  Json startVariables = Json::object();
-  const std::vector<double> x0 = problem->StartValues();
-  for (size_t i = 0; i < variables.size(); ++i) startVariables[variables[i].family] = x0[i];
-  startRecord["variables"] = startVariables;
-  if (start->ok) pictures.start = start->values;
-  const Json summary = FrontJson(*problem, startRecord, front, reference, hypervolume);
+  if (run.start->ok) pictures.start = run.start->values;
   if (!WriteFileAtomically(dir.dir / "front.json", summary.dump(2) + "\n")) {
     io.err << "zan moga: cannot write " << (dir.dir / "front.json").string() << "\n";
     return kExitUserError;
   }
   if (!WriteMogaPictures(dir.dir, pictures, io.err)) return kExitUserError;
-  io.err << "zan moga: " << front.size() << " individuals on the front, hypervolume "
-         << FormatGeneral(hypervolume.back(), 8) << "\n";
+  io.err << "zan moga: " << summary["front"].size() << " individuals on the front, hypervolume "
+         << FormatGeneral(run.hypervolume.back(), 8) << "\n";
   if (args.Has("--json")) io.out << summary.dump() << "\n";
   return kExitOk;
 }
 
+namespace {
+
+int RunMogaOnThreads(const ParsedArgs& args, Streams io) {
+  // Checked against ThreadsOption by the parser: a whole number from 0 to 1024.
+  ThreadDistributor distributor(static_cast<int>(*ParseNumber(args.Value("--threads").value_or("0"))));
+  return RunMoga(args, io, distributor);
+}
+
 }  // namespace
 
-Command MogaCommand() {
-  return {"moga", "multi-objective optimisation of sextupole and octupole families (NSGA-II)",
-          "Usage: zan moga LATTICE --vary F1,F2,... [--bounds F=MIN:MAX ...] --correct-chroma SF,SD\n"
-          "                [--target XI_X,XI_Y] [--objectives da,lifetime[,rdt,adts]] [options of\n"
-          "                zan da and zan touschek] [--population N] [--generations G] [--seed S]\n"
-          "                --out DIR [--threads N] [--resume] [--json]\n"
+std::string MogaUsage() {
+  return "Usage: zan moga LATTICE --vary F1,F2,... [--bounds F=MIN:MAX ...] --correct-chroma SF,SD\n"
+          "                [--target XI_X,XI_Y] [--objectives da,lifetime[,rdt,adts,offmomentum]]\n"
+          "                [options of zan da, zan touschek and zan offmomentum] [--population N]\n"
+          "                [--generations G] [--seed S] --out DIR [--threads N] [--resume] [--json]\n"
           "       zan moga --write DIR --index K -o OUT.zan\n\n"
           "Optimises the integrated strengths of sextupole (b3L) and octupole (b4L) families with\n"
           "NSGA-II. Every individual first has its chromaticity restored by two sextupole\n"
           "families; its objectives are then exactly what zan da --plane xy --json (\"area\") and\n"
-          "zan touschek --track --json (\"lifetime_dynamic_h\") report for its lattice file with the\n"
-          "same options. An individual that has no periodic solution or whose correction fails\n"
-          "gets the worst value of every objective and a reason. The starting lattice is\n"
-          "evaluation 0 of the initial population. Writes into DIR: study.yaml,\n"
+          "zan touschek --track --json (\"lifetime_dynamic_h\") and, from zan offmomentum --json,\n"
+          "the largest |dQX| or |dQY| report for its lattice file with the same options. An\n"
+          "individual that has no periodic solution (at dp/p = 0, or within the --range of\n"
+          "offmomentum) or whose correction fails gets the worst value of every objective and a\n"
+          "reason. The starting lattice is evaluation 0 of the initial population. Writes into\n"
+          "DIR: study.yaml,\n"
           "evaluations.jsonl (every evaluation: generation, index, variables, ok, reason,\n"
           "objectives, chroma; appended as they are recorded), checkpoint.json (the last complete\n"
           "generation), front.json (objectives, hypervolume reference and history, the starting\n"
           "lattice and the final non-dominated individuals) and the pictures moga_front_A_B for\n"
           "every pair of objectives and moga_hypervolume (.wmf; .svg and .png with Qt).\n"
-          "--write writes the lattice of evaluation K (its \"index\") as the objectives saw it.\n\n" +
+          "--write writes the lattice of evaluation K (its \"index\") as the objectives saw it.\n"
+          "mpirun -np N zan-mpi moga takes the same options and writes the same files.\n\n" +
               MogaStudyUsage() +
               "  --out DIR             the result directory (required)\n"
               "  --threads N           individuals computed at once (default: all cores); the\n"
@@ -397,8 +326,12 @@ Command MogaCommand() {
               "  --resume              continue DIR from its last complete generation\n"
               "  --json                print front.json on stdout\n\n"
               "Progress goes to stderr. Ctrl-C keeps every complete generation (exit 1); --resume\n"
-              "continues and ends with what an uninterrupted run gives.\n",
-          MogaOptions(), RunMoga, -1};
+              "continues and ends with what an uninterrupted run gives.\n";
+}
+
+Command MogaCommand() {
+  return {"moga", "multi-objective optimisation of sextupole and octupole families (NSGA-II)", MogaUsage(),
+          MogaOptions(), RunMogaOnThreads, -1};
 }
 
 }  // namespace zan::cli

@@ -103,17 +103,10 @@ void PrintTable(const MomentumScan& scan, int order, std::ostream& os) {
 int RunOffmomentum(const ParsedArgs& args, Streams io) {
   MomentumScanOptions options;
   int order = 2;
-  if (const std::optional<std::string> r = args.Value("--range")) {
-    const std::optional<double> v = ParseNumber(*r);
-    if (!v || !std::isfinite(*v) || *v <= 0.0 || *v > 100.0) {
-      io.err << "zan offmomentum: --range needs a number above 0 and at most 100 [%], not \"" << *r
-             << "\"\n";
-      return kExitUsage;
-    }
-    options.rangePercent = *v;
-  }
-  if (!IntOption(args, "--steps", 0, 100000, options.steps, io) ||
-      !IntOption(args, "--fit", 0, kMaxMomentumFitOrder, order, io) ||
+  // --range and --steps are checked against their declarations by the parser.
+  if (const std::optional<std::string> r = args.Value("--range")) options.rangePercent = *ParseNumber(*r);
+  if (const std::optional<std::string> n = args.Value("--steps")) options.steps = static_cast<int>(*ParseNumber(*n));
+  if (!IntOption(args, "--fit", 0, kMaxMomentumFitOrder, order, io) ||
       !IntOption(args, "--threads", 0, 1024, options.threads, io)) {
     return kExitUsage;
   }
@@ -196,8 +189,8 @@ Command OffmomentumCommand() {
           "AmpX in nm rad, Uloss in keV, Espread in %) and the fit coefficients.\n\n"
           "Progress goes to stderr. Ctrl-C ends the run without a result or file, exit status 1.\n",
           {SegmentOption(),
-           {"--range", true},
-           {"--steps", true},
+           MomentumRangeOption(),
+           MomentumStepsOption(),
            {"--fit", true},
            ThreadsOption(),
            {"--no-sextupoles", false},

@@ -70,11 +70,7 @@ void PrintText(const TouschekStudy& study, std::ostream& os) {
 int RunTouschek(const ParsedArgs& args, Streams io) {
   // Checked against ThreadsOption by the parser: a whole number from 0 to 1024.
   const int threads = static_cast<int>(ParseNumber(args.Value("--threads").value_or("0")).value_or(0.0));
-  if (!args.Value("--voltage") || !args.Value("--harmonic")) {
-    io.err << "zan touschek: --voltage and --harmonic are required: the RF bucket of the ring decides the "
-              "acceptance and the bunch length\n";
-    return kExitUsage;
-  }
+  if (!HasRfInputs(args, "touschek", "", io.err)) return kExitUsage;
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;

@@ -1,5 +1,6 @@
 #include "cli/jobs/moga_study.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -78,7 +79,9 @@ std::vector<OptionSpec> MogaStudyOptions() {
                                      {"--no-element-apertures", false},
                                      {"--x-range"},
                                      {"--y-range"},
-                                     {"--cells"}};
+                                     {"--cells"},
+                                     MomentumRangeOption(),
+                                     MomentumStepsOption()};
   for (const TouschekInputOption& o : kTouschekInputOptions) options.push_back({o.name});
   return options;
 }
@@ -92,7 +95,9 @@ std::string MogaStudyUsage() {
          "  --objectives LIST     from da (area of zan da in the x-y plane, maximised), lifetime\n"
          "                        (dynamic lifetime of zan touschek --track [h], maximised), rdt\n"
          "                        (penalty of the sextupole window), adts (tune shifts with\n"
-         "                        amplitude, sqrt(dQxx^2 + dQxy^2 + dQyy^2) [1/m]); default da,lifetime\n"
+         "                        amplitude, sqrt(dQxx^2 + dQxy^2 + dQyy^2) [1/m]), offmomentum\n"
+         "                        (the largest |dQX| or |dQY| of zan offmomentum --json over its\n"
+         "                        points); default da,lifetime\n"
          "  --population N        individuals per generation, a multiple of 4, at least 8 (default 32)\n"
          "  --generations G       generations after the initial population (default 10)\n"
          "  --seed S              seed of the random choices (default 1)\n"
@@ -102,7 +107,10 @@ std::string MogaStudyUsage() {
          "                        the dynamic aperture as zan da --plane xy takes them\n"
          "  --coupling PCT, --current MA, --bunches N, --voltage MV, --harmonic H, --ds M,\n"
          "  --dpp-resolution PCT, --gas-z Z, --gas-n N, --pressure PBAR\n"
-         "                        the Touschek inputs as zan touschek takes them\n";
+         "                        the Touschek inputs as zan touschek takes them; --voltage and\n"
+         "                        --harmonic are required with the lifetime objective\n"
+         "  --range PERCENT, --steps N\n"
+         "                        the momentum scan as zan offmomentum takes them (3 %, 50 steps)\n";
 }
 
 bool ReadMogaDescription(const ParsedArgs& args, const LatticeModel& model, MogaDescription& d, std::ostream& err) {
@@ -135,7 +143,9 @@ bool ReadMogaDescription(const ParsedArgs& args, const LatticeModel& model, Moga
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::optional<MogaObjective> objective = MogaObjectiveByName(lower);
     if (!objective) {
-      err << "zan moga: unknown objective \"" << lower << "\"; known: da, lifetime, rdt, adts\n";
+      err << "zan moga: unknown objective \"" << lower << "\"; known:";
+      for (const MogaObjectiveInfo& info : kMogaObjectives) err << (info.id == MogaObjective::kDa ? " " : ", ") << info.name;
+      err << "\n";
       return false;
     }
     s.objectives.push_back(*objective);
@@ -144,6 +154,8 @@ bool ReadMogaDescription(const ParsedArgs& args, const LatticeModel& model, Moga
     err << "zan moga: --objectives needs at least two objectives\n";
     return false;
   }
+  const bool lifetime = std::find(s.objectives.begin(), s.objectives.end(), MogaObjective::kLifetime) != s.objectives.end();
+  if (lifetime && !HasRfInputs(args, "moga", "with the lifetime objective", err)) return false;
   d.population = static_cast<int>(*ParseNumber(args.Value("--population").value_or("32")));
   d.generations = static_cast<int>(*ParseNumber(args.Value("--generations").value_or("10")));
   d.seed = static_cast<unsigned>(*ParseNumber(args.Value("--seed").value_or("1")));
@@ -159,6 +171,9 @@ bool ReadMogaDescription(const ParsedArgs& args, const LatticeModel& model, Moga
   }
   s.da = da->settings;
   s.daGrid = da->grid;
+  // --range and --steps are checked against their declarations by the parser.
+  if (const std::optional<std::string> r = args.Value("--range")) s.momentum.rangePercent = *ParseNumber(*r);
+  if (const std::optional<std::string> n = args.Value("--steps")) s.momentum.steps = static_cast<int>(*ParseNumber(*n));
   SettingsStore settings;
   RegisterAllSettings(settings);
   s.touschek = TouschekInputsFromSettings(settings, model.glob.energy);
@@ -210,6 +225,9 @@ std::string MogaStudyYaml(const MogaDescription& d, const MogaProblem& problem, 
       << YAML::Value << s.da.elementApertures << YAML::Key << "aperture_mm" << YAML::Value << YAML::Flow
       << YAML::BeginSeq << s.da.aperxMm << s.da.aperyMm << YAML::EndSeq << YAML::Key << "explicit_cells"
       << YAML::Value << (s.daGrid ? static_cast<int>(s.daGrid->points.size()) : 0) << YAML::EndMap;
+  out << YAML::Key << "offmomentum" << YAML::Value << YAML::Flow << YAML::BeginMap << YAML::Key << "range_percent"
+      << YAML::Value << s.momentum.rangePercent << YAML::Key << "steps" << YAML::Value << s.momentum.steps
+      << YAML::EndMap;
   out << YAML::Key << "touschek_inputs" << YAML::Value << YAML::Flow << YAML::BeginSeq;
   for (const double v : s.touschek.values) out << v;
   out << YAML::EndSeq;

@@ -20,9 +20,14 @@ OptionSpec SingularValuesOption() { return {"--singular-values", true, {ValueKin
 
 OptionSpec OrbitCutOption() { return {"--cut", true, {ValueKind::kNumber, 1, 1, 1.0, 1e300, false, "rms"}}; }
 
+OptionSpec MomentumRangeOption() { return {"--range", true, {ValueKind::kNumber, 1, 1, 0.0, 100.0, true, "%"}}; }
+
+OptionSpec MomentumStepsOption() { return {"--steps", true, {ValueKind::kWhole, 1, 1, 0.0, 100000.0}}; }
+
 std::vector<OptionSpec> SharedOptions() {
-  return {ThreadsOption(),         SegmentOption(),        ApertureOption(), DaGridOption(),
-          OrbitIterationsOption(), SingularValuesOption(), OrbitCutOption()};
+  return {ThreadsOption(),         SegmentOption(),        ApertureOption(),      DaGridOption(),
+          OrbitIterationsOption(), SingularValuesOption(), OrbitCutOption(),      MomentumRangeOption(),
+          MomentumStepsOption()};
 }
 
 }  // namespace zan::cli

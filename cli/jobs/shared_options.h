@@ -16,6 +16,8 @@ OptionSpec DaGridOption();           // --grid EX,EY: two whole exponents from 1
 OptionSpec OrbitIterationsOption();  // --iterations N of the orbit correction: 1 to 1000
 OptionSpec SingularValuesOption();   // --singular-values NX[,NY]: whole numbers of at least 1
 OptionSpec OrbitCutOption();         // --cut C of the Gaussian errors: at least 1 [rms]
+OptionSpec MomentumRangeOption();    // --range PERCENT of a momentum scan: above 0, at most 100 [%]
+OptionSpec MomentumStepsOption();    // --steps N of a momentum scan: 0 to 100000
 
 // Every declaration above, for the Python methods to find one by its option name.
 std::vector<OptionSpec> SharedOptions();

@@ -7,6 +7,13 @@
 
 namespace zan::cli {
 
+bool HasRfInputs(const ParsedArgs& args, const std::string& command, const std::string& when, std::ostream& err) {
+  if (args.Value("--voltage") && args.Value("--harmonic")) return true;
+  err << "zan " << command << ": --voltage and --harmonic are required" << (when.empty() ? "" : " " + when)
+      << ": the RF bucket of the ring decides the acceptance and the bunch length\n";
+  return false;
+}
+
 bool ReadTouschekInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumference,
                         const std::string& command, std::ostream& err) {
   for (const TouschekInputOption& o : kTouschekInputOptions) {

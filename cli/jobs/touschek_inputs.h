@@ -25,6 +25,12 @@ inline constexpr TouschekInputOption kTouschekInputOptions[] = {
     {"--pressure", kTouschekPressure},
 };
 
+// The RF options no default suits (every ring has its own bucket, which decides the acceptance
+// and the bunch length): true when --voltage and --harmonic are both given, else false after
+// "zan COMMAND: --voltage and --harmonic are required..." on `err`; `when` names the case that
+// needs them ("" for a command that always does).
+bool HasRfInputs(const ParsedArgs& args, const std::string& command, const std::string& when, std::ostream& err);
+
 // Reads the input options into `inputs`, clamped to their ranges (with a note on `err`); false
 // after "zan COMMAND: --name needs a number" on `err`.
 bool ReadTouschekInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumference,

@@ -113,6 +113,20 @@ def _aperture(aperture):
     return None if aperture is None else (float(aperture[0]), float(aperture[1]))
 
 
+def _option_words(options):
+    """Keyword options as the words of the command line they mirror: name="--" + key with "_"
+    written "-"; True a flag, False and None left out, a tuple or list its values joined by
+    commas."""
+    words = []
+    for key, value in options.items():
+        name = "--" + key.replace("_", "-")
+        if value is True:
+            words.append(name)
+        elif value is not False and value is not None:
+            words += [name, ",".join(str(v) for v in value) if isinstance(value, (tuple, list)) else str(value)]
+    return words
+
+
 def _unit(text):
     return text[1:-1] if text.startswith("[") and text.endswith("]") else text
 
@@ -512,17 +526,33 @@ class Lattice:
         give the same results for any count. Returns an Ensemble: records, NumPy columns and
         to_pandas(). Raises ValueError for a bad option and CalculationError when the design
         has no periodic solution or no monitors."""
-        words = []
-        for key, value in options.items():
-            name = "--" + key.replace("_", "-")
-            if value is True:
-                words.append(name)
-            elif value is not False and value is not None:
-                words += [name, str(value)]
+        words = _option_words(options)
         records = _zan.ensemble(self._core, _whole(seeds, "seeds"), _whole(first_seed, "first_seed"), words,
                                 _whole(threads, "threads"))
         import json
         return Ensemble([json.loads(r) for r in records])
+
+    def moga(self, vary, correct_chroma, objectives=("da", "lifetime"), bounds=None, threads=0, **options):
+        """The multi-objective optimisation of zan moga (NSGA-II) on this lattice, kept in
+        memory: `vary` the sextupole and octupole families (a list or "SH,OC"), `correct_chroma`
+        the two sextupole families that restore the chromaticity, `objectives` from da,
+        lifetime, rdt, adts and offmomentum, `bounds` {family: (min, max)} (default +-50 % of
+        the family's value), and the other options of zan moga as keywords, "-" written "_"
+        (target=(1, 1), population=8, generations=4, seed=1, turns=100, grid=(3, 3), voltage=1.5,
+        harmonic=300, range=2, steps=10 ...); voltage and harmonic are required with the
+        lifetime objective. The individuals run on `threads` threads (0: all cores) and give the
+        same results for any count. Returns a MogaResult as read_moga does (objectives,
+        families, front and evaluations as MogaTable columns with to_pandas(), start,
+        hypervolume). Raises ValueError for a bad option, CalculationError without a periodic
+        solution, KeyboardInterrupt on Ctrl-C."""
+        import json
+
+        _need_numpy("Lattice.moga")
+        words = _option_words(dict(vary=vary, correct_chroma=correct_chroma, objectives=objectives, **options))
+        for family, (low, high) in (bounds or {}).items():
+            words += ["--bounds", f"{family}={low!r}:{high!r}"]
+        result = json.loads(_zan.moga(self._core, words, _threads(threads)))
+        return _moga_result(result, result["evaluations"])
 
     # Further capabilities are added here as methods that call their binding in _zan
     # (python/<capability>_binding.cpp), each a thin call of the library object the
@@ -633,6 +663,11 @@ def read_moga(path):
                 evaluations.append(json.loads(line))
             except ValueError:
                 continue  # a line torn by a kill; zan moga --resume drops it too
+    return _moga_result(front, evaluations)
+
+
+def _moga_result(front, evaluations):
+    """A MogaResult of front.json's object and the evaluation records."""
     objectives = list(front["objectives"])
     families = list(front["start"]["variables"])
     return MogaResult(objectives, families, _moga_table(front["front"], families, objectives),

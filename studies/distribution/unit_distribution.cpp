@@ -1,10 +1,20 @@
 #include "studies/distribution/unit_distribution.h"
 
 #include <mutex>
+#include <numeric>
 
 #include "numerics/parallel_for.h"
 
 namespace zan {
+
+int UnitDistributor::RunBatch(const std::vector<std::string>& inputs, const UnitInputCompute& compute,
+                              const UnitResultSink& sink, const UnitRunOptions& options) {
+  std::vector<int> units(inputs.size());
+  std::iota(units.begin(), units.end(), 0);
+  return Run(
+      units, [&](int unit, const std::atomic<bool>* stop) { return compute(inputs[static_cast<size_t>(unit)], stop); },
+      sink, options);
+}
 
 int ThreadDistributor::Run(const std::vector<int>& units, const UnitCompute& compute, const UnitResultSink& sink,
                            const UnitRunOptions& options) {

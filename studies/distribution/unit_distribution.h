@@ -17,6 +17,9 @@ namespace zan {
 
 // Computes unit `unit`; nothing when the stop flag ended it (the result is then not kept).
 using UnitCompute = std::function<std::optional<std::string>(int unit, const std::atomic<bool>* stop)>;
+// Computes a unit from the input text that travels with it (an optimiser's decision vector);
+// nothing when the stop flag ended it.
+using UnitInputCompute = std::function<std::optional<std::string>(const std::string& input, const std::atomic<bool>* stop)>;
 // Takes one finished unit's result; called one at a time, in the order units finish.
 using UnitResultSink = std::function<void(int unit, const std::string& result)>;
 
@@ -33,6 +36,15 @@ class UnitDistributor {
   // Returns the number of results handed to the sink (units.size() unless stopped).
   virtual int Run(const std::vector<int>& units, const UnitCompute& compute, const UnitResultSink& sink,
                   const UnitRunOptions& options) = 0;
+  // A batch of units given by their inputs (one generation of an optimiser, whose decision
+  // vectors only the gathering process knows); unit i of the sink is inputs[i]. A study may run
+  // any number of batches; the workers that do not gather serve them all (Serve). Returns the
+  // number of results handed to the sink.
+  virtual int RunBatch(const std::vector<std::string>& inputs, const UnitInputCompute& compute,
+                       const UnitResultSink& sink, const UnitRunOptions& options);
+  // On a process that does not gather (an MPI worker rank): computes the batch units handed to
+  // it until the gathering process ends the study. Nothing to do where every process gathers.
+  virtual void Serve(const UnitInputCompute& compute) { (void)compute; }
   // Whether this process gathers the results (writes files, reports); false on MPI worker ranks.
   virtual bool Gathers() const { return true; }
   // Where the units run, for the report ("2 threads", "3 MPI ranks").

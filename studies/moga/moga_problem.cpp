@@ -1,5 +1,6 @@
 #include "studies/moga/moga_problem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -91,6 +92,29 @@ Lifetime DynamicLifetime(const LatticeModel& model, const TouschekInputs& inputs
   if (!result.complete) return {true, std::nullopt};
   study.ApplyAcceptance(result);
   return {false, study.Lifetimes().totalDynamicHours};
+}
+
+struct TuneExcursion {
+  std::optional<double> largest;
+  std::string reason;  // why there is none
+};
+
+// The largest |dQX| or |dQY| (tune shifts from dp/p = 0) over the points of the momentum scan
+// of `zan offmomentum --json` on the model as read; none when a point within the range has no
+// closed orbit or periodic solution (the ring loses the beam there).
+TuneExcursion LargestTuneExcursion(LatticeModel model, MomentumScanOptions options, const std::atomic<bool>* stop) {
+  options.threads = 1;
+  const MomentumScan scan = RunMomentumScan(model, options, stop);
+  if (scan.stopped) return {};
+  if (!scan.reference.periodic) return {std::nullopt, "no periodic solution on momentum"};
+  double largest = 0.0;
+  for (size_t i = 0; i < scan.values.size(); ++i) {
+    if (!scan.valid[i]) {
+      return {std::nullopt, "no closed orbit or periodic solution at dp/p = " + FormatGeneral(scan.dppPercent[i], 6) + " %"};
+    }
+    for (const int q : {kMomDQx, kMomDQy}) largest = std::max(largest, std::abs(scan.values[i][static_cast<size_t>(q)]));
+  }
+  return {largest, {}};
 }
 
 }  // namespace
@@ -199,6 +223,17 @@ std::optional<MogaEvaluation> MogaProblem::Evaluate(const std::vector<double>& x
           return e;
         }
         e.values.push_back(*lifetime.hours);
+        break;
+      }
+      case MogaObjective::kOffmomentum: {
+        const TuneExcursion excursion = LargestTuneExcursion(*model, spec_.momentum, stop);
+        if (!excursion.largest && excursion.reason.empty()) return std::nullopt;
+        if (!excursion.largest) {
+          e.values.clear();
+          e.reason = excursion.reason;
+          return e;
+        }
+        e.values.push_back(*excursion.largest);
         break;
       }
       case MogaObjective::kRdt:

@@ -3,7 +3,8 @@
 // evaluation first restores the linear chromaticity with two sextupole families, then computes
 // the chosen objectives exactly as the single commands do (the dynamic-aperture area of
 // `zan da`, the dynamic Touschek lifetime of `zan touschek --track`, the penalty of the
-// sextupole window, the tune shifts with amplitude). An individual whose periodic solution is
+// sextupole window, the tune shifts with amplitude, the largest tune shift of `zan offmomentum`
+// over its range of dp/p). An individual whose periodic solution is
 // lost or whose correction fails gets the worst value of every objective and a reason. The
 // same decision vector always gives the same objectives.
 #pragma once
@@ -16,13 +17,14 @@
 #include <vector>
 
 #include "core/model/lattice_model.h"
+#include "optics/momentum/momentum_scan.h"
 #include "tracking/aperture/da_grid.h"
 #include "tracking/aperture/da_study.h"
 #include "tracking/touschek/touschek_fields.h"
 
 namespace zan {
 
-enum class MogaObjective { kDa, kLifetime, kRdt, kAdts };
+enum class MogaObjective { kDa, kLifetime, kRdt, kAdts, kOffmomentum };
 
 struct MogaObjectiveInfo {
   MogaObjective id;
@@ -32,11 +34,12 @@ struct MogaObjectiveInfo {
 };
 
 // The objectives in the order of their identifiers.
-inline constexpr std::array<MogaObjectiveInfo, 4> kMogaObjectives{{
+inline constexpr std::array<MogaObjectiveInfo, 5> kMogaObjectives{{
     {MogaObjective::kDa, "da", true, "mm^2"},
     {MogaObjective::kLifetime, "lifetime", true, "h"},
     {MogaObjective::kRdt, "rdt", false, ""},
     {MogaObjective::kAdts, "adts", false, "1/m"},
+    {MogaObjective::kOffmomentum, "offmomentum", false, ""},
 }};
 
 const MogaObjectiveInfo& InfoOf(MogaObjective objective);
@@ -66,6 +69,7 @@ struct MogaProblemSpec {
   DaSettings da;                // the x-y plane of `zan da`
   std::optional<DaGrid> daGrid;  // an explicit grid; else the study's default grid
   TouschekInputs touschek;      // the inputs of `zan touschek`
+  MomentumScanOptions momentum;  // the scan of `zan offmomentum` (range and steps)
 };
 
 struct MogaEvaluation {

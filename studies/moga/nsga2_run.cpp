@@ -64,26 +64,26 @@ struct DistributedBfe {
     const BatchContext& c = *context;
     const size_t nx = p.get_nx();
     const size_t count = dvs.size() / nx;
-    std::vector<int> units(count);
-    std::iota(units.begin(), units.end(), 0);
-    auto decision = [&](int unit) {
-      const auto first = dvs.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(unit) * nx);
+    auto decision = [&](size_t unit) {
+      const auto first = dvs.begin() + static_cast<std::ptrdiff_t>(unit * nx);
       return std::vector<double>(first, first + static_cast<std::ptrdiff_t>(nx));
     };
+    std::vector<std::string> inputs;
+    for (size_t i = 0; i < count; ++i) inputs.push_back(Nsga2UnitInput(decision(i)));
     std::vector<std::optional<std::string>> results(count);
     size_t recorded = 0;  // results before this position have been handed on, in batch order
     const long firstIndex = static_cast<long>(c.generation) * c.options->population;
     UnitRunOptions run;
     run.stop = c.options->stop;
     run.progress = c.options->progress;
-    const int delivered = c.options->distributor->Run(
-        units, [&](int unit, const std::atomic<bool>* stop) { return c.problem->evaluate(decision(unit), stop); },
+    const int delivered = c.options->distributor->RunBatch(
+        inputs, [&](const std::string& input, const std::atomic<bool>* stop) { return EvaluateNsga2Unit(*c.problem, input, stop); },
         [&](int unit, const std::string& result) {
           results[static_cast<size_t>(unit)] = result;
           for (; recorded < count && results[recorded]; ++recorded) {
             if (c.options->evaluated) {
-              c.options->evaluated(c.generation, firstIndex + static_cast<long>(recorded),
-                                   decision(static_cast<int>(recorded)), *results[recorded]);
+              c.options->evaluated(c.generation, firstIndex + static_cast<long>(recorded), decision(recorded),
+                                   *results[recorded]);
             }
           }
         },
@@ -117,6 +117,26 @@ Nsga2Generation Snapshot(const pagmo::population& pop, int generation) {
 }
 
 }  // namespace
+
+std::string Nsga2UnitInput(const std::vector<double>& x) { return nlohmann::json(x).dump(); }
+
+std::optional<std::string> EvaluateNsga2Unit(const Nsga2Problem& problem, const std::string& input,
+                                             const std::atomic<bool>* stop) {
+  const nlohmann::json x = nlohmann::json::parse(input, nullptr, false);
+  if (!x.is_array() || x.size() != problem.lower.size()) return std::nullopt;
+  std::vector<double> values;
+  for (const nlohmann::json& v : x) {
+    if (!v.is_number()) return std::nullopt;
+    values.push_back(v.get<double>());
+  }
+  return problem.evaluate(values, stop);
+}
+
+void ServeNsga2(const Nsga2Problem& problem, UnitDistributor& distributor) {
+  distributor.Serve([&](const std::string& input, const std::atomic<bool>* stop) {
+    return EvaluateNsga2Unit(problem, input, stop);
+  });
+}
 
 std::string Nsga2PopulationError(int population) {
   if (population < kNsga2MinPopulation || population % 4 != 0) {

@@ -60,6 +60,17 @@ struct Nsga2Result {
   std::optional<Nsga2Generation> last;
 };
 
+// A decision vector as the input text of its unit (JSON numbers, which read back exactly), and
+// the evaluation of such a text; nothing when it is not a decision vector of the problem or the
+// stop flag ended the evaluation.
+std::string Nsga2UnitInput(const std::vector<double>& x);
+std::optional<std::string> EvaluateNsga2Unit(const Nsga2Problem& problem, const std::string& input,
+                                             const std::atomic<bool>* stop);
+
+// Where the distributor does not gather (an MPI worker rank): evaluates the decision vectors
+// of every batch the gathering process's RunNsga2 hands out, until it ends the run.
+void ServeNsga2(const Nsga2Problem& problem, UnitDistributor& distributor);
+
 // Empty when the population size suits NSGA-II, else why not.
 std::string Nsga2PopulationError(int population);
 

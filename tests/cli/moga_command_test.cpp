@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,57 @@ TEST(ZanMoga, WrittenIndividualScoresItsRecordedObjectives) {
   EXPECT_EQ(RunZanWords({"moga", "--write", tmp.path().string(), "--index", "999", "-o", (tmp / "x.zan").string()}).code, 1);
 }
 
+// The largest |dQX| or |dQY| that zan offmomentum --json reports for a lattice file.
+double LargestTuneShift(const Json& scan) {
+  double largest = 0.0;
+  for (const char* q : {"dQX", "dQY"}) {
+    for (const Json& v : scan["quantities"][q]) largest = std::max(largest, std::abs(v.get<double>()));
+  }
+  return largest;
+}
+
+TEST(ZanMoga, OffmomentumObjectiveIsTheLargestTuneShiftOfZanOffmomentum) {
+  const auto study = [](const fs::path& out, const std::string& range) {
+    return std::vector<std::string>{"moga", kRing.string(), "--vary", "SH,OC", "--correct-chroma", "SF,SD",
+                                    "--target", "1,1", "--objectives", "offmomentum,rdt", "--population", "8",
+                                    "--generations", "1", "--out", out.string(), "--range", range, "--steps", "8"};
+  };
+  const std::vector<std::string> scan = {"--range", "2", "--steps", "8"};
+  testing::TempDir tmp;
+  const ZanRun run = RunZanWords(study(tmp.path(), "2"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  const Json front = Json::parse(testing::ReadText(tmp / "front.json"));
+  for (const Json& record : {front["front"].front(), front["front"].back()}) {
+    ASSERT_TRUE(record["ok"].get<bool>()) << record;
+    const std::string index = std::to_string(record["index"].get<long>());
+    const fs::path lattice = tmp / ("individual_" + index + ".zan");
+    ASSERT_EQ(RunZanWords({"moga", "--write", tmp.path().string(), "--index", index, "-o", lattice.string()}).code, 0);
+    std::vector<std::string> offmomentum = {"offmomentum", lattice.string(), "--json"};
+    offmomentum.insert(offmomentum.end(), scan.begin(), scan.end());
+    const ZanRun shifts = RunZanWords(offmomentum);
+    ASSERT_EQ(shifts.code, 0) << shifts.err;
+    const double expected = LargestTuneShift(Json::parse(shifts.out));
+    EXPECT_GT(expected, 0.0);  // guards against two zeros comparing equal
+    EXPECT_EQ(record["objectives"]["offmomentum"].get<double>(), expected);
+  }
+  // A range where the ring has no closed orbit fails every individual with the reason.
+  testing::TempDir wide;
+  const ZanRun lost = RunZanWords(study(wide.path(), "60"));
+  ASSERT_EQ(lost.code, 0) << lost.err;
+  const std::string evaluations = testing::ReadText(wide / "evaluations.jsonl");
+  std::istringstream lines(evaluations);
+  int failed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const Json record = Json::parse(line);
+    EXPECT_FALSE(record["ok"].get<bool>());
+    EXPECT_NE(record["reason"].get<std::string>().find("no closed orbit or periodic solution at dp/p"), std::string::npos)
+        << record["reason"];
+    EXPECT_TRUE(record["objectives"]["offmomentum"].is_null());
+    ++failed;
+  }
+  EXPECT_EQ(failed, 16);
+}
+
 TEST(ZanMoga, KilledRunResumesToTheUninterruptedResult) {
   testing::TempDir whole, killed;
   ASSERT_EQ(RunZanWords(Study(whole.path(), {"--threads", "1"})).code, 0);
@@ -125,6 +178,7 @@ TEST(ZanMoga, BadInputIsRefusedBeforeAnythingIsWritten) {
   struct Case {
     std::vector<std::string> words;
     const char* message;
+    bool rf = true;  // the RF options of the lifetime objective given
   };
   const Case cases[] = {
       {{"--vary", "XX"}, "XX: no such element"},
@@ -137,11 +191,16 @@ TEST(ZanMoga, BadInputIsRefusedBeforeAnythingIsWritten) {
       {{"--vary", "SH", "--population", "4"}, "at least 8"},
       {{"--vary", "SH", "--correct-chroma", "SF,QF1"}, "QF1 is not a sextupole family"},
       {{"--correct-chroma", "SF,SD"}, "--vary needs"},
+      {{"--vary", "SH"}, "--voltage and --harmonic are required with the lifetime objective", false},
+      {{"--vary", "SH", "--voltage", "1"}, "--voltage and --harmonic are required with the lifetime objective", false},
+      // Without the lifetime objective no RF option is needed: the next check speaks.
+      {{"--vary", "SH", "--objectives", "da,rdt", "--population", "10"}, "multiple of 4", false},
   };
   for (const Case& c : cases) {
     testing::TempDir tmp;
     std::vector<std::string> words = {"moga", kRing.string(), "--out", (tmp / "out").string()};
     if (c.words.front() == "--vary") words.insert(words.end(), {"--correct-chroma", "SF,SD"});
+    if (c.rf) words.insert(words.end(), {"--voltage", "1", "--harmonic", "1"});
     words.insert(words.end(), c.words.begin(), c.words.end());
     const ZanRun run = RunZanWords(words);
     EXPECT_EQ(run.code, 2) << c.message;
@@ -149,6 +208,42 @@ TEST(ZanMoga, BadInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(tmp / "out")) << c.message;
   }
 }
+
+#ifdef ZAN_MPI_PROGRAM
+// mpirun with 1, 2 and 3 ranks (oversubscribed on a small machine) gives the evaluations and
+// the front of one thread: rank 0 steps NSGA-II, the others evaluate the decision vectors of
+// each generation as it hands them out.
+TEST(MogaMpi, SameEvaluationsOnOneTwoAndThreeRanks) {
+  if (std::system("command -v mpirun > /dev/null 2>&1") != 0) GTEST_SKIP() << "mpirun is not installed";
+  testing::TempDir threads;
+  ASSERT_EQ(RunZanWords(Study(threads.path(), {"--threads", "1"})).code, 0);
+  const std::string evaluations = testing::ReadText(threads / "evaluations.jsonl");
+  ASSERT_EQ(std::count(evaluations.begin(), evaluations.end(), '\n'), 8 * 4);
+  for (const int ranks : {1, 2, 3}) {
+    testing::TempDir tmp;
+    std::string command = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 mpirun --oversubscribe -np " +
+                          std::to_string(ranks) + " " + ZAN_MPI_PROGRAM;
+    for (const std::string& word : Study(tmp.path())) command += " '" + word + "'";
+    command += " > " + (tmp / "out.txt").string() + " 2> " + (tmp / "err.txt").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << ranks << " ranks: " << testing::ReadText(tmp / "err.txt");
+    for (const char* file : {"evaluations.jsonl", "front.json", "checkpoint.json"}) {
+      EXPECT_EQ(testing::ReadText(tmp / file), testing::ReadText(threads / file)) << ranks << " ranks: " << file;
+    }
+  }
+  // Refused options end every rank with exit 2, and --write writes on rank 0 alone.
+  testing::TempDir tmp;
+  std::string refused = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 mpirun --oversubscribe -np 2 " +
+                        std::string(ZAN_MPI_PROGRAM) + " moga '" + kRing.string() + "' --vary XX --correct-chroma SF,SD " +
+                        "--objectives da,rdt --out '" + (tmp / "out").string() + "' 2> /dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(refused.c_str())), 2);
+  EXPECT_FALSE(fs::exists(tmp / "out"));
+  std::string write = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 mpirun --oversubscribe -np 2 " +
+                      std::string(ZAN_MPI_PROGRAM) + " moga --write '" + threads.path().string() +
+                      "' --index 3 -o '" + (tmp / "three.zan").string() + "' 2> /dev/null";
+  EXPECT_EQ(std::system(write.c_str()), 0);
+  EXPECT_TRUE(fs::exists(tmp / "three.zan"));
+}
+#endif
 
 }  // namespace
 }  // namespace zan

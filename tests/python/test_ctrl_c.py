@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from support import BUILD, EXAMPLE
+from support import BUILD, EXAMPLE, ROOT
 
 # From SIGINT to the end of the process. The goal is about a second; the margin covers a busy
 # machine (the build and other tests share its cores).
@@ -74,10 +74,12 @@ CALLS = [
     "lat.touschek(track=True, threads=1, turns=10000, ds=0.01, voltage=1, harmonic=1)",
     "lat.match_scan('periodic', {'qy': 7.2}, 'KQF1,KQD1', ('qx', 10.2, 10.4, 100000), out=OUT)",
     "lat.match('periodic', {'qx': 10.3, 'qy': 7.2}, 'KQF1,KQD1', iterations=1000000, fraction=1, precision=20)",
+    f"zan.read({str(ROOT / 'tests' / 'data' / 'moga_ring.zan')!r}).moga('SH,OC', 'SF,SD', objectives=('da', 'rdt'), "
+    "turns=100000000, grid=(3, 3), threads=1)",
 ]
 
 
-@pytest.mark.parametrize("call", CALLS, ids=[c.split("(")[0] for c in CALLS])
+@pytest.mark.parametrize("call", CALLS, ids=[c.split("(")[0] if c.startswith("lat.") else "moga" for c in CALLS])
 def test_method_raises_keyboard_interrupt_on_ctrl_c(tmp_path, call):
     if not list((BUILD / "python" / "zan").glob("_zan*")):
         pytest.skip(f"the Python module zan is not built in {BUILD / 'python'}")

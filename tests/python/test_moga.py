@@ -1,9 +1,13 @@
 """zan.read_moga: a result directory of zan moga read into columns, on a small directory
-written here by hand (two families, two objectives, one failed individual, a torn last line)."""
+written here by hand (two families, two objectives, one failed individual, a torn last line);
+Lattice.moga: the study of zan moga in memory, with its options and checks."""
 import json
 import math
+import re
 
-from support import import_zan
+import pytest
+
+from support import ROOT, import_zan, run_zan
 
 zan = import_zan()
 
@@ -46,3 +50,48 @@ def test_read_moga_to_pandas(tmp_path):
     frame = zan.read_moga(_directory(tmp_path)).evaluations.to_pandas()
     assert list(frame.columns) == ["generation", "index", "ok", "SH", "OC", "da", "lifetime"]
     assert len(frame) == 3
+
+
+# The example ring with a harmonic sextupole SH and an octupole OC in every straight (the ring
+# of the zan moga tests).
+MOGA_RING = ROOT / "tests" / "data" / "moga_ring.zan"
+# A small study: quick objectives without the lifetime's RF options.
+STUDY = dict(target=(1, 1), population=8, generations=2, seed=5, turns=20, grid=(3, 3))
+
+
+def test_lattice_moga_gives_what_zan_moga_writes(tmp_path):
+    got = zan.read(MOGA_RING).moga(["SH", "OC"], ("SF", "SD"), objectives=("da", "rdt"),
+                                   bounds={"OC": (-100.0, 100.0)}, threads=1, **STUDY)
+    run = run_zan("moga", MOGA_RING, "--vary", "SH,OC", "--correct-chroma", "SF,SD", "--objectives", "da,rdt",
+                  "--bounds", "OC=-100.0:100.0", "--target", "1,1", "--population", "8", "--generations", "2",
+                  "--seed", "5", "--turns", "20", "--grid", "3,3", "--threads", "2", "--out", tmp_path)
+    assert run.returncode == 0, run.stderr
+    written = zan.read_moga(tmp_path)
+    assert got.objectives == written.objectives == ["da", "rdt"]
+    assert got.families == written.families == ["SH", "OC"]
+    assert len(got.evaluations["index"]) == 8 * 3
+    for table, expected in ((got.evaluations, written.evaluations), (got.front, written.front)):
+        assert list(table) == list(expected)
+        for name in expected:
+            assert list(table[name]) == list(expected[name]), name
+    assert got.start == written.start
+    assert got.hypervolume == written.hypervolume
+    assert list(got.front.to_pandas().columns) == ["generation", "index", "ok", "SH", "OC", "da", "rdt"]
+
+
+@pytest.mark.parametrize("options,message", [
+    (dict(objectives=("da", "speed")), 'unknown objective "speed"'),
+    (dict(objectives=("da", "lifetime")), "--voltage and --harmonic are required with the lifetime objective"),
+    (dict(population=10), "multiple of 4"),
+    (dict(bounds={"SH": (3, 1)}), "empty or reversed"),
+    (dict(grid=(3, 30)), "--grid"),
+    (dict(range=0), "--range"),
+    (dict(colour="red"), "--colour"),
+    (dict(vary="QF1"), "QF1 is not a sextupole or octupole family"),
+    (dict(correct_chroma="SF"), "--correct-chroma needs two sextupole families"),
+])
+def test_lattice_moga_refuses_what_zan_moga_refuses(options, message):
+    arguments = dict(STUDY, vary="SH,OC", correct_chroma="SF,SD", objectives=("da", "rdt"))
+    arguments.update(options)
+    with pytest.raises(ValueError, match=re.escape(message)):
+        zan.read(MOGA_RING).moga(**arguments)

@@ -143,6 +143,27 @@ TEST(Nsga2Run, StopEndsTheRunWithTheLastCompleteGeneration) {
   EXPECT_EQ(result.last->generation, 1);
 }
 
+// A decision vector reaches the evaluation on another MPI rank as its unit input text: every
+// bit of every value arrives, and a text that is no decision vector of the problem is not
+// evaluated.
+TEST(Nsga2Run, DecisionVectorsTravelExactlyAsUnitInputs) {
+  Nsga2Problem echo;
+  echo.lower.assign(4, -1e308);
+  echo.upper.assign(4, 1e308);
+  std::vector<double> received;
+  echo.evaluate = [&received](const std::vector<double>& x, const std::atomic<bool>*) -> std::optional<std::string> {
+    received = x;
+    return "{}";
+  };
+  const std::vector<double> x = {1.0 / 3.0, -2.5e-300, 1e300, 0.1 + 0.2};
+  ASSERT_TRUE(EvaluateNsga2Unit(echo, Nsga2UnitInput(x), nullptr));
+  ASSERT_EQ(received.size(), x.size());
+  for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(received[i], x[i]) << i;
+  for (const char* bad : {"[1, 2, 3", "[1, 2, 3]", "[1, 2, 3, \"4\"]", "{\"x\": 1}", ""}) {
+    EXPECT_FALSE(EvaluateNsga2Unit(echo, bad, nullptr)) << bad;
+  }
+}
+
 TEST(Nsga2Run, PopulationSizesNsga2Takes) {
   struct Case {
     int population;
