@@ -36,12 +36,15 @@ struct Block {
   int n = 0;
 };
 
-// One record on every particle of the block: linear step, kick of type Type (-1: any order,
-// one particle at a time), loss test. Returns whether any particle ended outside the aperture.
-// The loop keeps no reduction (which would stop its vectorisation): it stores one flag per
-// particle, which a short second loop reads.
+// The template argument of the step of a multipole of any other order.
+constexpr int kAnyOrder = -1000;
+
+// One record on every particle of the block: linear step, kick of type Type (kAnyOrder: the
+// order read from the step, one particle at a time) or the change of frame `frame`, loss test.
+// Returns whether any particle ended outside the aperture. The loop keeps no reduction (which
+// would stop its vectorisation): it stores one flag per particle, which a short second loop reads.
 template <int Type>
-bool Step(const TrackStep& s, Block& b) {
+bool Step(const TrackStep& s, [[maybe_unused]] const FrameChange* frame, Block& b) {
   double* __restrict x = b.x;
   double* __restrict xp = b.xp;
   double* __restrict y = b.y;
@@ -49,6 +52,8 @@ bool Step(const TrackStep& s, Block& b) {
   const double* __restrict d = b.d;
   const int n = b.n;
   double* __restrict outside = b.outside;
+  [[maybe_unused]] FrameChange f;  // a local copy, which the particle stores cannot alias
+  if constexpr (Type == kKickFrame) f = *frame;
   for (int i = 0; i < n; ++i) {
     double xi = x[i], xpi = xp[i], yi = y[i], ypi = yp[i];
     LinearStep(s, xi, xpi, yi, ypi, d[i]);
@@ -60,7 +65,11 @@ bool Step(const TrackStep& s, Block& b) {
       OctupoleKick(s.k, xi, yi, xpi, ypi);
     } else if constexpr (Type == 5) {
       DecapoleKick(s.k, xi, yi, xpi, ypi);
-    } else if constexpr (Type < 0) {
+    } else if constexpr (Type == kKickVCorrector) {
+      CorrectorKick(s.k, ypi);
+    } else if constexpr (Type == kKickFrame) {
+      ChangeFrame(f, xi, xpi, yi, ypi);
+    } else if constexpr (Type == kAnyOrder) {
       MultipoleKick(s.type, s.k, xi, yi, xpi, ypi);
     }
     x[i] = xi;
@@ -80,20 +89,24 @@ bool Step(const TrackStep& s, Block& b) {
   return even + odd != 0.0;
 }
 
-bool StepAny(const TrackStep& s, Block& b) {
+bool StepAny(const TrackSteps& steps, const TrackStep& s, Block& b) {
   switch (s.type) {
     case kKickNone:
-      return Step<kKickNone>(s, b);
+      return Step<kKickNone>(s, nullptr, b);
     case kKickCorrector:
-      return Step<kKickCorrector>(s, b);
+      return Step<kKickCorrector>(s, nullptr, b);
     case kKickSextupole:
-      return Step<kKickSextupole>(s, b);
+      return Step<kKickSextupole>(s, nullptr, b);
     case 4:
-      return Step<4>(s, b);
+      return Step<4>(s, nullptr, b);
     case 5:
-      return Step<5>(s, b);
+      return Step<5>(s, nullptr, b);
+    case kKickVCorrector:
+      return Step<kKickVCorrector>(s, nullptr, b);
+    case kKickFrame:
+      return Step<kKickFrame>(s, &steps.frames[static_cast<size_t>(s.frame)], b);
     default:
-      return Step<-1>(s, b);
+      return Step<kAnyOrder>(s, nullptr, b);
   }
 }
 
@@ -152,7 +165,7 @@ bool TrackBlock(const TrackSteps& steps, ParticleBatch& batch, int first, int co
     }
     for (int p = 0; p < steps.periods && b.n > 0; ++p) {
       for (const TrackStep& s : steps.steps) {
-        if (StepAny(s, b)) {
+        if (StepAny(steps, s, b)) {
           RemoveLost(s, b, batch, turn);
           if (b.n == 0) break;
         }

@@ -28,6 +28,10 @@ TrackSteps CompileTrackSteps(const KickSequence& sequence, int periods, const Lo
     s.m33 = m(3, 3);
     s.k = r.strength;
     s.type = r.type;
+    if (r.type == kKickFrame) {
+      s.frame = static_cast<int>(out.frames.size());
+      out.frames.push_back(r.frame);
+    }
     s.rx = Inverse(loss.elementApertures ? r.apertureX : loss.apertureX);
     s.ry = Inverse(loss.elementApertures ? r.apertureY : loss.apertureY);
     out.steps.push_back(s);

@@ -22,10 +22,12 @@ struct TrackStep {
   double k;                              // kick strength
   double rx, ry;                         // 1/AX, 1/AY [1/m]; 0 for an aperture of 0 (no limit)
   int type;                              // kick type
+  int frame;                             // of a kKickFrame step: its index in TrackSteps::frames
 };
 
 struct TrackSteps {
   std::vector<TrackStep> steps;  // one pass: the record after the track point first
+  std::vector<FrameChange> frames;  // the changes of frame of a lattice with misalignments
   int periods = 1;               // passes per turn
 };
 
@@ -43,6 +45,11 @@ inline void LinearStep(const TrackStep& s, double& x, double& xp, double& y, dou
   xp = xp1;
   y = y1;
   yp = yp1;
+}
+
+// The change of frame of a kKickFrame step.
+inline void ChangeFrame(const FrameChange& f, double& x, double& xp, double& y, double& yp) {
+  MisalignCoordinates(f.side, f.misalignment, f.sinHalfAngle, x, xp, y, yp);
 }
 
 // The loss test of a record: outside the ellipse (x/AX)^2 + (y/AY)^2 <= 1, or not finite.
