@@ -201,6 +201,12 @@ std::optional<double> FrameAngle(const Element& e) {
   }
 }
 
+// Whether a misaligned element is passed as a displacement folded into the record: an offset
+// without roll of an element without kicks inside (whose frame change is then a plain shift).
+bool Foldable(const Element& e, const Misalignment& mis) {
+  return mis.roll == 0.0 && (e.kind == kQuadrupole || e.kind == kBending || e.kind == kSolenoid);
+}
+
 class SequenceBuilder {
  public:
   SequenceBuilder(const LatticeModel& model, double trackPoint, double dpp)
@@ -211,6 +217,12 @@ class SequenceBuilder {
 
  private:
   void Apply(const Piece& p);
+  static void ApplyTo(OpticsState& st, const Piece& p, double dpp, const LatticeModel& model);
+  void Displace(double dx, double dy) {
+    displaced_ = true;
+    offset_.orbitIn[0] += dx;
+    offset_.orbitIn[2] += dy;
+  }
   void Close(int type, double strength, double ax, double ay, const FrameChange& frame = {});
   void CloseAtTrackPoint() {
     sequence_.trackPointIndex = static_cast<int>(sequence_.records.size());
@@ -223,6 +235,10 @@ class SequenceBuilder {
   double dpp_;
   bool withErrors_;
   OpticsState state_;  // zero orbit, so the maps give the plain element matrices
+  // Its orbit is the offset of the open record, carried through the same maps (linear in the
+  // orbit, which enters none of their matrices); used only while a displacement is open.
+  OpticsState offset_;
+  bool displaced_ = false;
   KickSequence sequence_;
   double s_ = 0.0;
   double ax_ = 0.0, ay_ = 0.0;  // apertures of the current element [m]
@@ -230,23 +246,27 @@ class SequenceBuilder {
 };
 
 void SequenceBuilder::Apply(const Piece& p) {
+  ApplyTo(state_, p, dpp_, model_);
+  if (displaced_) ApplyTo(offset_, p, dpp_, model_);
+}
+
+void SequenceBuilder::ApplyTo(OpticsState& st, const Piece& p, double dpp, const LatticeModel& model) {
   const Misalignment none;
   switch (p.kind) {
     case Piece::kDriftPiece:
-      DriftMap(state_, 0, p.length);
+      DriftMap(st, 0, p.length);
       break;
     case Piece::kQuadrupolePiece:
-      QuadrupoleMap(state_, 0, none, dpp_, p.k, p.length);
+      QuadrupoleMap(st, 0, none, dpp, p.k, p.length);
       break;
     case Piece::kSolenoidPiece:
-      SolenoidMap(state_, 0, none, dpp_, p.k, p.length);
+      SolenoidMap(st, 0, none, dpp, p.k, p.length);
       break;
     case Piece::kBendPiece:
-      BendMap(state_, 0, none, dpp_, p.bend, p.length, 1);
+      BendMap(st, 0, none, dpp, p.bend, p.length, 1);
       break;
     case Piece::kUndulatorPiece:
-      UndulatorMap(state_, 0, none, dpp_, *p.undulator, p.length,
-                   MagneticRigidity(model_.glob.energy));
+      UndulatorMap(st, 0, none, dpp, *p.undulator, p.length, MagneticRigidity(model.glob.energy));
       break;
     case Piece::kKick:
       break;
@@ -254,8 +274,18 @@ void SequenceBuilder::Apply(const Piece& p) {
 }
 
 void SequenceBuilder::Close(int type, double strength, double ax, double ay, const FrameChange& frame) {
+  if (displaced_ && type == kKickFrame) {
+    // A record holds an offset or a change of frame: the offset closes a record of its own.
+    Close(kKickNone, 0.0, ax, ay);
+  }
   KickRecord r;
   r.matrix = state_.accumulatedMatrix;
+  if (displaced_) {
+    r.offset = offset_.orbitIn;
+    r.offset[4] = 0.0;
+    offset_ = OpticsState{};
+    displaced_ = false;
+  }
   r.type = type;
   r.strength = strength;
   r.apertureX = ax;
@@ -275,10 +305,13 @@ void SequenceBuilder::Position(int j, const LimitingApertures& limits) {
   // at its exit follows the change back into the lattice frame.
   const Misalignment mis{entry.dx, entry.dy, entry.roll};
   const std::optional<double> angle = FrameAngle(e);
-  const bool shifted = withErrors_ && angle && (mis.dx != 0.0 || mis.dy != 0.0 || mis.roll != 0.0);
+  const bool misaligned = withErrors_ && angle && (mis.dx != 0.0 || mis.dy != 0.0 || mis.roll != 0.0);
+  const bool folded = misaligned && Foldable(e, mis);
+  const bool shifted = misaligned && !folded;
   const double sinHalf = shifted ? std::sin(*angle / 2.0) : 0.0;
   const double elementEnd = s_ + e.length;
   if (shifted) Close(kKickFrame, 0.0, ax_, ay_, {mis, 1.0, sinHalf});
+  if (folded) Displace(-mis.dx, -mis.dy);
   for (const Piece& p : PiecesOf(e, entry.orientation, dpp_, withErrors_)) {
     if (p.kind == Piece::kKick) {
       Close(p.kickType, p.strength, ax_, ay_);
@@ -296,12 +329,13 @@ void SequenceBuilder::Position(int j, const LimitingApertures& limits) {
     }
     s_ = end;
     const bool atExit = std::abs(s_ - elementEnd) < kTrackPointMatch;
-    if (!trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch && !(shifted && atExit)) {
+    if (!trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch && !(misaligned && atExit)) {
       CloseAtTrackPoint();
     }
   }
   if (shifted) Close(kKickFrame, 0.0, ax_, ay_, {mis, -1.0, sinHalf});
-  if ((e.length == 0.0 || shifted) && !trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch) {
+  if (folded) Displace(mis.dx, mis.dy);
+  if ((e.length == 0.0 || misaligned) && !trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch) {
     CloseAtTrackPoint();
   }
   if (j == limits.positionX) Close(kKickNone, 0.0, limits.apertureX, kUnlimitedAperture);
@@ -327,6 +361,9 @@ int OrbitErrorFlags(const LatticeModel& model) { return HasMisalignments(model) 
 
 void PassRecord(const KickRecord& record, Vector5& orbit) {
   orbit = MatVecUncoupled(record.matrix, orbit);
+  if (record.offset != Vector5{}) {
+    for (int i = 0; i < 4; ++i) orbit[i] += record.offset[i];
+  }
   if (record.type == kKickFrame) {
     const FrameChange& f = record.frame;
     MisalignCoordinates(f.side, f.misalignment, f.sinHalfAngle, orbit[0], orbit[1], orbit[2], orbit[3]);

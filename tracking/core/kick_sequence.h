@@ -32,6 +32,10 @@ struct FrameChange {
 
 struct KickRecord {
   Matrix5 matrix = Matrix5::Identity();  // linear transfer from the previous record
+  // Added to (x, x', y, y') after the linear step: the displacement of the elements without
+  // kicks inside that are offset but not rolled (quadrupoles, bends, solenoids), folded into
+  // the record, so that they cost no records of their own. Zero in a lattice without errors.
+  Vector5 offset{};
   int type = kKickNone;
   double strength = 0.0;   // already divided by 1 + dp/p
   double apertureX = 0.0;  // elliptical aperture half axes [m] of the element where it is made
@@ -72,15 +76,16 @@ int OrbitErrorFlags(const LatticeModel& model);
 // positions, and at the lattice end; vertical correctors, kickers and septa are drifts.
 // A lattice with misalignments (HasMisalignments) is tracked with its errors, as the optics'
 // closed orbit sees them: a misaligned element whose optics map moves the frame (quadrupole,
-// bend, sextupole, solenoid, undulator, combined function, multipole) gets a frame record at its
-// entry and at its exit, and a vertical corrector with |kick| > 1e-10 kicks, as the vertical
-// correction that answered the misalignments set it. A lattice without misalignments gives the
-// records it always gave.
+// bend, sextupole, solenoid, undulator, combined function, multipole) is passed in its own
+// frame, either folded into the record's offset (offset only, no kick inside, not an undulator)
+// or between frame records at its entry and exit; and a vertical corrector with |kick| > 1e-10
+// kicks, as the vertical correction that answered the misalignments set it. A lattice without
+// misalignments gives the records it always gave.
 KickSequence BuildKickSequence(const LatticeModel& model, double trackPoint, double dpp,
                                const LimitingApertures& limits);
 
-// One record on an orbit or particle: the linear step (MatVecUncoupled), then its kick or
-// change of frame.
+// One record on an orbit or particle: the linear step (MatVecUncoupled) and the offset, then
+// its kick or change of frame.
 void PassRecord(const KickRecord& record, Vector5& orbit);
 
 }  // namespace zan

@@ -162,8 +162,9 @@ TEST(MisalignedTracking, DisplacedSextupoleShiftsTheTunesByItsFeedDown) {
   EXPECT_GT(std::abs(cosY - (my.a + my.d) / 2), 1e-3);
 }
 
-// A ring with bends, sextupoles and correctors of both planes, its quadrupoles displaced and
-// rolled, one sextupole displaced and one bend rolled.
+// A ring with bends, sextupoles and correctors of both planes: two quadrupoles displaced and
+// rolled (passed between frame records), two only displaced (folded into the records' offsets),
+// one sextupole displaced, one bend displaced and one displaced and rolled.
 LatticeModel ErrorRing() {
   test::LineBuilder b;
   const Element d = test::Drift("D", 0.5), bend = test::Bend("B", 1.0, 0.13);
@@ -174,8 +175,9 @@ LatticeModel ErrorRing() {
     b.Place(test::VCorrector("CV", -1.5e-4)).Place(d).Place(bend).Place(d);
   }
   LatticeModel m = b.Model();
-  const double errors[][4] = {{1, 1e-4, -5e-5, 1e-3}, {7, -8e-5, 6e-5, -2e-3}, {11, 5e-5, 3e-5, 0},
-                              {2, 3e-4, -2e-4, 0},    {5, 0, 0, 2e-3},        {17, 1e-4, 1e-4, 5e-4}};
+  const double errors[][4] = {{1, 1e-4, -5e-5, 1e-3}, {7, -8e-5, 6e-5, -2e-3}, {13, 1.5e-4, -1e-4, 0},
+                              {19, -1e-4, 2e-4, 0},  {2, 3e-4, -2e-4, 0},    {11, 5e-5, 3e-5, 0},
+                              {5, 0, 0, 2e-3},       {17, 1e-4, 1e-4, 5e-4}};
   for (const auto& e : errors) {
     LatticeEntry& entry = m.lattice[static_cast<size_t>(e[0])];
     entry.dx = e[1];
@@ -194,15 +196,15 @@ TEST(MisalignedTracking, ClosedOrbitOfTheRecordsIsTheOpticsClosedOrbit) {
   const std::vector<OpticsRow>& rows = session.table.columns[0];
 
   // Track points at the lattice start, after a displaced and rolled quadrupole (position 1),
-  // after a displaced sextupole (2) and inside the rolled bend (5): the first three are
-  // element ends of the optics table.
+  // after a displaced sextupole (2), after a displaced quadrupole (13) and inside the rolled
+  // bend (5): all but the last are element ends of the optics table.
   double s = 0.0;
   std::vector<double> ends{0.0};
   for (int j = 1; j <= model.LatticeCount(); ++j) {
     s += model.latticeElements[static_cast<size_t>(model.lattice[static_cast<size_t>(j)].element)].length;
     ends.push_back(s);
   }
-  for (int j : {0, 1, 2, -5}) {
+  for (int j : {0, 1, 2, 13, -5}) {
     const double trackPoint = j >= 0 ? ends[static_cast<size_t>(j)] : ends[4] + 0.4;
     TrackingSetup setup(model);
     ASSERT_FALSE(setup.SetTrackMomentum(0.0, false, trackPoint, 50.0, 50.0).failed);
