@@ -1,7 +1,7 @@
 // Tracking speed in particle-turns per second: the batch form on the hmba ring (all periods) and
 // on a ring of 10,000 positions, with 1 and 2 threads; on hmba also the same records without
 // kicks and the linear steps alone, from which the shares of the matrix products, the kicks and
-// the loss tests follow.
+// the loss tests follow; and hmba with misaligned quadrupoles, the records of an error study.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "bench/bench_lattices.h"
 #include "optics/solution/optics_run.h"
+#include "studies/orbit/orbit_misalignment.h"
 #include "tracking/core/batch_tracking.h"
 #include "tracking/core/track_turn.h"
 #include "tracking/core/tracking_setup.h"
@@ -97,6 +98,26 @@ void BM_TrackHmba(benchmark::State& state, Variant variant) {
 BENCHMARK_CAPTURE(BM_TrackHmba, full, Variant::kFull)->Arg(1)->Arg(2)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TrackHmba, no_kicks, Variant::kNoKicks)->Arg(1)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TrackHmba, linear_steps_only, Variant::kLinearOnly)->Arg(1)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// hmba with 30 um rms quadrupole offsets (seed 1, uncorrected): a change of frame at both ends
+// of every quadrupole.
+void BM_TrackHmbaMisaligned(benchmark::State& state) {
+  LatticeModel model;
+  std::unique_ptr<TrackingSetup> setup;
+  if (ReadReferenceRing("hmba", model)) {
+    MisalignmentInputs errors;
+    errors.byKind[kQuadrupole] = {30e-6, 30e-6, 0.0};
+    errors.seed = 1;
+    GenerateMisalignments(model, errors);
+    setup = Setup(model);
+  }
+  if (!setup) {
+    state.SkipWithError("hmba not found or not stable");
+    return;
+  }
+  Track(state, *setup, Variant::kFull);
+}
+BENCHMARK(BM_TrackHmbaMisaligned)->Arg(1)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TrackTenThousandPositions(benchmark::State& state) {
   LatticeModel model = TenThousandPositionRing();

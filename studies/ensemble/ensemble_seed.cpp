@@ -1,7 +1,6 @@
 #include "studies/ensemble/ensemble_seed.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 
 #include "optics/output/optics_table.h"
@@ -131,11 +130,6 @@ EnsembleOptics AnalyseOptics(LatticeModel& model, const EnsembleDesign& design) 
 LatticeModel TrackedCopy(const LatticeModel& model, const EnsembleDesign& design) {
   LatticeModel tracked = model;
   tracked.glob.initialOptics = design.start;
-  for (Element& e : tracked.latticeElements) {
-    if (e.kind == kHCorrector || e.kind == kVCorrector) e.corrector.kick = 0.0;
-  }
-  for (LatticeEntry& entry : tracked.lattice) entry.dx = entry.dy = entry.roll = 0.0;
-  for (Girder& g : tracked.girders) std::fill(std::begin(g.misalignment), std::end(g.misalignment), 0.0);
   SolvePeriodicAtZero(tracked);
   return tracked;
 }

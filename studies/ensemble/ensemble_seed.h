@@ -5,10 +5,9 @@
 // (TouschekStudy, as `zan touschek --track`). The result depends only on the description and
 // the seed number; a seed whose orbit or correction fails is a result carrying the reason.
 //
-// The tracking of the aperture analyses runs through kick records, which carry the magnets'
-// strengths (so strength errors enter) but no misalignments; the corrector kicks that answer
-// the misalignments are therefore left out of the tracked copy, lest they bend a reference
-// orbit the tracking never sees distorted.
+// The aperture analyses track the corrected seed as it is: the kick records of a lattice with
+// misalignments carry them and the corrector kicks, so that particles see the corrected closed
+// orbit and the feed-down of the sextupoles along it.
 #pragma once
 
 #include <array>
@@ -94,10 +93,10 @@ bool CorrectFamilies(LatticeModel& model, const EnsembleDescription& description
 
 // The optics of a (corrected) model against the design.
 EnsembleOptics AnalyseOptics(LatticeModel& model, const EnsembleDesign& design);
-// The tracked copy of a model: corrector kicks and misalignments removed (see above), and its
-// periodic solution at dp/p = 0 searched from the design's start values, so that a seed
-// without strength errors tracks exactly as the design does (a search from the start values
-// of the misaligned ring would end a rounding error away and move chaotic boundary cells).
+// The tracked copy of a model, with its errors and corrector kicks: its periodic solution at
+// dp/p = 0 searched from the design's start values, so that a seed without errors tracks
+// exactly as the design does (a search from the start values left by the correction would end
+// a rounding error away and move chaotic boundary cells).
 LatticeModel TrackedCopy(const LatticeModel& model, const EnsembleDesign& design);
 // The dynamic aperture on the default grid of the description's plane, on one thread.
 EnsembleAperture AnalyseDynamicAperture(const LatticeModel& tracked, const DaSettings& settings,

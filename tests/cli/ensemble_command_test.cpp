@@ -198,6 +198,95 @@ TEST(EnsembleMpi, SameRecordsOnOneTwoAndThreeRanks) {
     EXPECT_TRUE(fs::exists(tmp / "summary.json"));
   }
 }
+
+// The parent process id of `pid` from /proc (0 when it is gone).
+pid_t ParentOf(pid_t pid) {
+  const std::string stat = testing::ReadText(fs::path("/proc") / std::to_string(pid) / "stat");
+  const size_t close = stat.rfind(')');  // the command name may hold spaces
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  char state = 0;
+  pid_t parent = 0;
+  fields >> state >> parent;
+  return parent;
+}
+
+// The process below `root` (at any depth) that runs MPI rank `rank` of its job, or 0.
+pid_t RankProcess(pid_t root, int rank) {
+  const std::string wanted = "OMPI_COMM_WORLD_RANK=" + std::to_string(rank);
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    bool below = false;
+    for (pid_t p = ParentOf(pid); p > 1 && !below; p = ParentOf(p)) below = p == root;
+    if (!below) continue;
+    std::string environment = testing::ReadText(entry.path() / "environ");
+    std::replace(environment.begin(), environment.end(), '\0', '\n');
+    if (("\n" + environment).find("\n" + wanted + "\n") != std::string::npos) return pid;
+  }
+  return 0;
+}
+
+// A computing rank killed mid-run: mpirun ends the job with a message naming it, seeds.jsonl
+// holds whole lines only, each seed once, and --resume completes the study.
+TEST(EnsembleMpi, AKilledRankEndsTheRunAndKeepsEveryWrittenSeed) {
+  if (std::system("command -v mpirun > /dev/null 2>&1") != 0) GTEST_SKIP() << "mpirun is not installed";
+  testing::TempDir tmp, whole;
+  // Slow enough seeds (many turns) that the run is still going when the rank is killed.
+  const auto study = [](const fs::path& out) {
+    return With(Study(out, 24), {"--da-turns", "1000", "--da-grid", "4,3"});
+  };
+  std::string command = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 exec mpirun --oversubscribe -np 3 " +
+                        std::string(ZAN_MPI_PROGRAM);
+  for (const std::string& word : study(tmp / "run")) command += " '" + word + "'";
+  command += " > " + (tmp / "out.txt").string() + " 2> " + (tmp / "err.txt").string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const fs::path seeds = tmp / "run" / "seeds.jsonl";
+  const auto started = std::chrono::steady_clock::now();
+  const auto since = [&] { return std::chrono::steady_clock::now() - started; };
+  pid_t rank = 0;
+  while (since() < std::chrono::seconds(60) && (rank == 0 || testing::ReadText(seeds).empty())) {
+    if (rank == 0) rank = RankProcess(child, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(rank, 0) << "rank 1 of the job not found";
+  ASSERT_EQ(kill(rank, SIGKILL), 0);
+  // The job must end by itself: a hang would leave rank 0 waiting for the dead rank.
+  int status = 0;
+  pid_t ended = 0;
+  const auto killedAt = since();
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && since() - killedAt < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the job did not end within a minute of the kill";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  const std::string err = testing::ReadText(tmp / "err.txt");
+  EXPECT_NE(err.find("rank 1"), std::string::npos) << err;
+
+  // Whole lines only, each seed once (Records fails on a torn line or a seed twice).
+  const std::string text = testing::ReadText(seeds);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const std::map<long long, Json> written = Records(tmp / "run");
+  EXPECT_LT(written.size(), 24u) << "the run ended before the kill";
+
+  const ZanRun resumed = RunZanWords(With(study(tmp / "run"), {"--resume"}));
+  ASSERT_EQ(resumed.code, 0) << resumed.err;
+  ASSERT_EQ(RunZanWords(study(whole.path())).code, 0);
+  EXPECT_EQ(Records(tmp / "run"), Records(whole.path()));
+}
 #endif
 
 }  // namespace

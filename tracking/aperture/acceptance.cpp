@@ -6,18 +6,21 @@
 
 #include "optics/maps/apply_element.h"
 #include "optics/solution/propagation.h"
+#include "tracking/core/kick_sequence.h"
 
 namespace zan {
 namespace {
 
-// The optics at every element exit: fn(position, element, Twiss matrix, orbit).
+// The optics at every element exit: fn(position, element, Twiss matrix, orbit); the orbit with
+// the lattice's errors, as the tracking sees it.
 void ForEachExit(const LatticeModel& model, double dpp,
                  const std::function<void(int, const Element&, const Matrix5&, const Vector5&)>& fn) {
   OpticsState st;
   st.nonlinearKicks = true;
   ResetOpticsState(st, model.glob);
+  const int flags = kPropagateOptics | OrbitErrorFlags(model);
   for (int j = 1; j <= model.LatticeCount(); ++j) {
-    ApplyElement(st, model, j, kPropagateOptics, dpp);
+    ApplyElement(st, model, j, flags, dpp);
     const int e = model.lattice[static_cast<size_t>(j)].element;
     if (e < 0 || e >= static_cast<int>(model.latticeElements.size())) continue;
     fn(j, model.latticeElements[static_cast<size_t>(e)], st.twiss, st.orbitIn);

@@ -7,6 +7,7 @@
 #include "optics/solution/optics_state.h"
 #include "optics/solution/periodic_solution.h"
 #include "tracking/aperture/acceptance.h"
+#include "tracking/core/kick_sequence.h"
 
 namespace zan {
 
@@ -39,7 +40,7 @@ LinearApertureSample ApertureAt(LatticeModel& model, const TwissValues& start, d
   st.nonlinearKicks = true;
   model.glob.initialOptics.dpp = dpp;
   model.glob.initialOptics.initial = start;
-  if (!FindClosedOrbit(st, model, 0, dpp).found) {
+  if (!FindClosedOrbit(st, model, OrbitErrorFlags(model), dpp).found) {
     model.glob.initialOptics.orbitInitial = {start.etax * dpp, start.etaxp * dpp, start.etay * dpp,
                                              start.etayp * dpp};
     return sample;

@@ -36,12 +36,16 @@ struct Block {
   int n = 0;
 };
 
-// One record on every particle of the block: linear step, kick of type Type (-1: any order,
-// one particle at a time), loss test. Returns whether any particle ended outside the aperture.
-// The loop keeps no reduction (which would stop its vectorisation): it stores one flag per
-// particle, which a short second loop reads.
-template <int Type>
-bool Step(const TrackStep& s, Block& b) {
+// The template argument of the step of a multipole of any other order.
+constexpr int kAnyOrder = -1000;
+
+// One record on every particle of the block: linear step, its offset (Offset), kick of type
+// Type (kAnyOrder: the order read from the step, one particle at a time) or its change of
+// frame, loss test. Returns whether any particle ended outside the aperture. The loop keeps no
+// reduction (which would stop its vectorisation): it stores one flag per particle, which a
+// short second loop reads.
+template <int Type, bool Offset>
+bool Step(const TrackStep& s, const TrackSteps& steps, Block& b) {
   double* __restrict x = b.x;
   double* __restrict xp = b.xp;
   double* __restrict y = b.y;
@@ -49,9 +53,15 @@ bool Step(const TrackStep& s, Block& b) {
   const double* __restrict d = b.d;
   const int n = b.n;
   double* __restrict outside = b.outside;
+  // Local copies, which the particle stores cannot alias.
+  [[maybe_unused]] FrameChange f;
+  if constexpr (Type == kKickFrame) f = steps.frames[static_cast<size_t>(s.extra)];
+  [[maybe_unused]] StepOffset o{};
+  if constexpr (Offset) o = steps.offsets[static_cast<size_t>(s.extra)];
   for (int i = 0; i < n; ++i) {
     double xi = x[i], xpi = xp[i], yi = y[i], ypi = yp[i];
     LinearStep(s, xi, xpi, yi, ypi, d[i]);
+    if constexpr (Offset) AddOffset(o, xi, xpi, yi, ypi);
     if constexpr (Type == kKickCorrector) {
       CorrectorKick(s.k, xpi);
     } else if constexpr (Type == kKickSextupole) {
@@ -60,7 +70,11 @@ bool Step(const TrackStep& s, Block& b) {
       OctupoleKick(s.k, xi, yi, xpi, ypi);
     } else if constexpr (Type == 5) {
       DecapoleKick(s.k, xi, yi, xpi, ypi);
-    } else if constexpr (Type < 0) {
+    } else if constexpr (Type == kKickVCorrector) {
+      CorrectorKick(s.k, ypi);
+    } else if constexpr (Type == kKickFrame) {
+      ChangeFrame(f, xi, xpi, yi, ypi);
+    } else if constexpr (Type == kAnyOrder) {
       MultipoleKick(s.type, s.k, xi, yi, xpi, ypi);
     }
     x[i] = xi;
@@ -80,21 +94,30 @@ bool Step(const TrackStep& s, Block& b) {
   return even + odd != 0.0;
 }
 
-bool StepAny(const TrackStep& s, Block& b) {
+template <bool Offset>
+bool StepOfType(const TrackSteps& steps, const TrackStep& s, Block& b) {
   switch (s.type) {
     case kKickNone:
-      return Step<kKickNone>(s, b);
+      return Step<kKickNone, Offset>(s, steps, b);
     case kKickCorrector:
-      return Step<kKickCorrector>(s, b);
+      return Step<kKickCorrector, Offset>(s, steps, b);
     case kKickSextupole:
-      return Step<kKickSextupole>(s, b);
+      return Step<kKickSextupole, Offset>(s, steps, b);
     case 4:
-      return Step<4>(s, b);
+      return Step<4, Offset>(s, steps, b);
     case 5:
-      return Step<5>(s, b);
+      return Step<5, Offset>(s, steps, b);
+    case kKickVCorrector:
+      return Step<kKickVCorrector, Offset>(s, steps, b);
+    case kKickFrame:
+      return Step<kKickFrame, false>(s, steps, b);
     default:
-      return Step<-1>(s, b);
+      return Step<kAnyOrder, Offset>(s, steps, b);
   }
+}
+
+bool StepAny(const TrackSteps& steps, const TrackStep& s, Block& b) {
+  return s.extra >= 0 && s.type != kKickFrame ? StepOfType<true>(steps, s, b) : StepOfType<false>(steps, s, b);
 }
 
 void Store(ParticleBatch& batch, const Block& b, int slot) {
@@ -152,7 +175,7 @@ bool TrackBlock(const TrackSteps& steps, ParticleBatch& batch, int first, int co
     }
     for (int p = 0; p < steps.periods && b.n > 0; ++p) {
       for (const TrackStep& s : steps.steps) {
-        if (StepAny(s, b)) {
+        if (StepAny(steps, s, b)) {
           RemoveLost(s, b, batch, turn);
           if (b.n == 0) break;
         }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "numerics/matrix5_ops.h"
 #include "optics/maps/apply_element.h"
 #include "optics/maps/element_maps.h"
+#include "tracking/core/thin_kick.h"
 
 namespace zan {
 namespace {
@@ -107,7 +110,7 @@ void AddCombined(std::vector<Piece>& pieces, const Element& e, int orientation, 
   }
 }
 
-std::vector<Piece> PiecesOf(const Element& e, int orientation, double dpp) {
+std::vector<Piece> PiecesOf(const Element& e, int orientation, double dpp, bool withErrors) {
   std::vector<Piece> pieces;
   switch (e.kind) {
     case kQuadrupole:
@@ -147,7 +150,15 @@ std::vector<Piece> PiecesOf(const Element& e, int orientation, double dpp) {
         pieces.push_back(Kick(kKickCorrector, e.corrector.kick / (1.0 + dpp)));
       }
       break;
-    default:  // Drift, Marker, Septum, Kicker, OpticsMarker, PhotonBeam, Girder, Monitor, V-Corrector
+    case kVCorrector:
+      // Thin, as the optics' vertical kick.
+      if (withErrors && std::abs(e.corrector.kick) > 1e-10) {
+        pieces.push_back(Kick(kKickVCorrector, e.corrector.kick / (1.0 + dpp)));
+      } else {
+        pieces.push_back(Linear(Piece::kDriftPiece, e.length));
+      }
+      break;
+    default:  // Drift, Marker, Septum, Kicker, OpticsMarker, PhotonBeam, Girder, Monitor
       pieces.push_back(Linear(Piece::kDriftPiece, e.length));
       break;
   }
@@ -169,17 +180,50 @@ std::pair<Piece, Piece> Split(const Piece& p, double first) {
   return {a, b};
 }
 
+// The bending angle whose half turns the roll axis in the optics' misalignment transform of an
+// element, or nullopt for the kinds whose map does not move the frame (drift-like elements,
+// correctors, and kickers, which tracking passes as drifts).
+std::optional<double> FrameAngle(const Element& e) {
+  switch (e.kind) {
+    case kBending:
+      // A bend without angle or length is mapped as a quadrupole.
+      return e.bend.angle == 0.0 || e.length == 0.0 ? 0.0 : e.bend.angle;
+    case kCombined:
+      return e.combined.angle;
+    case kQuadrupole:
+    case kSextupole:
+    case kSolenoid:
+    case kUndulator:
+    case kMultipole:
+      return 0.0;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Whether a misaligned element is passed as a displacement folded into the record: an offset
+// without roll of an element without kicks inside (whose frame change is then a plain shift).
+bool Foldable(const Element& e, const Misalignment& mis) {
+  return mis.roll == 0.0 && (e.kind == kQuadrupole || e.kind == kBending || e.kind == kSolenoid);
+}
+
 class SequenceBuilder {
  public:
   SequenceBuilder(const LatticeModel& model, double trackPoint, double dpp)
-      : model_(model), trackPoint_(trackPoint), dpp_(dpp) {}
+      : model_(model), trackPoint_(trackPoint), dpp_(dpp), withErrors_(HasMisalignments(model)) {}
 
   void Position(int j, const LimitingApertures& limits);
   KickSequence Finish();
 
  private:
   void Apply(const Piece& p);
-  void Close(int type, double strength, double ax, double ay);
+  static void ApplyTo(OpticsState& st, const Piece& p, double dpp, const LatticeModel& model);
+  void Displace(double dx, double dy) {
+    displaced_ = true;
+    offset_.orbitIn[0] += dx;
+    offset_.orbitIn[2] += dy;
+  }
+  void Close(int type, double strength, double ax, double ay, const FrameChange& frame = {});
   void CloseAtTrackPoint() {
     sequence_.trackPointIndex = static_cast<int>(sequence_.records.size());
     trackPointDone_ = true;
@@ -189,7 +233,12 @@ class SequenceBuilder {
   const LatticeModel& model_;
   double trackPoint_;
   double dpp_;
+  bool withErrors_;
   OpticsState state_;  // zero orbit, so the maps give the plain element matrices
+  // Its orbit is the offset of the open record, carried through the same maps (linear in the
+  // orbit, which enters none of their matrices); used only while a displacement is open.
+  OpticsState offset_;
+  bool displaced_ = false;
   KickSequence sequence_;
   double s_ = 0.0;
   double ax_ = 0.0, ay_ = 0.0;  // apertures of the current element [m]
@@ -197,36 +246,51 @@ class SequenceBuilder {
 };
 
 void SequenceBuilder::Apply(const Piece& p) {
+  ApplyTo(state_, p, dpp_, model_);
+  if (displaced_) ApplyTo(offset_, p, dpp_, model_);
+}
+
+void SequenceBuilder::ApplyTo(OpticsState& st, const Piece& p, double dpp, const LatticeModel& model) {
   const Misalignment none;
   switch (p.kind) {
     case Piece::kDriftPiece:
-      DriftMap(state_, 0, p.length);
+      DriftMap(st, 0, p.length);
       break;
     case Piece::kQuadrupolePiece:
-      QuadrupoleMap(state_, 0, none, dpp_, p.k, p.length);
+      QuadrupoleMap(st, 0, none, dpp, p.k, p.length);
       break;
     case Piece::kSolenoidPiece:
-      SolenoidMap(state_, 0, none, dpp_, p.k, p.length);
+      SolenoidMap(st, 0, none, dpp, p.k, p.length);
       break;
     case Piece::kBendPiece:
-      BendMap(state_, 0, none, dpp_, p.bend, p.length, 1);
+      BendMap(st, 0, none, dpp, p.bend, p.length, 1);
       break;
     case Piece::kUndulatorPiece:
-      UndulatorMap(state_, 0, none, dpp_, *p.undulator, p.length,
-                   MagneticRigidity(model_.glob.energy));
+      UndulatorMap(st, 0, none, dpp, *p.undulator, p.length, MagneticRigidity(model.glob.energy));
       break;
     case Piece::kKick:
       break;
   }
 }
 
-void SequenceBuilder::Close(int type, double strength, double ax, double ay) {
+void SequenceBuilder::Close(int type, double strength, double ax, double ay, const FrameChange& frame) {
+  if (displaced_ && type == kKickFrame) {
+    // A record holds an offset or a change of frame: the offset closes a record of its own.
+    Close(kKickNone, 0.0, ax, ay);
+  }
   KickRecord r;
   r.matrix = state_.accumulatedMatrix;
+  if (displaced_) {
+    r.offset = offset_.orbitIn;
+    r.offset[4] = 0.0;
+    offset_ = OpticsState{};
+    displaced_ = false;
+  }
   r.type = type;
   r.strength = strength;
   r.apertureX = ax;
   r.apertureY = ay;
+  r.frame = frame;
   sequence_.records.push_back(r);
   state_.accumulatedMatrix = Matrix5::Identity();
 }
@@ -237,7 +301,18 @@ void SequenceBuilder::Position(int j, const LimitingApertures& limits) {
   const Element& e = model_.latticeElements[static_cast<size_t>(entry.element)];
   ax_ = e.apertureX / 1000.0;
   ay_ = e.apertureY / 1000.0;
-  for (const Piece& p : PiecesOf(e, entry.orientation, dpp_)) {
+  // A misaligned element is passed in its own frame between two frame records; a track point
+  // at its exit follows the change back into the lattice frame.
+  const Misalignment mis{entry.dx, entry.dy, entry.roll};
+  const std::optional<double> angle = FrameAngle(e);
+  const bool misaligned = withErrors_ && angle && (mis.dx != 0.0 || mis.dy != 0.0 || mis.roll != 0.0);
+  const bool folded = misaligned && Foldable(e, mis);
+  const bool shifted = misaligned && !folded;
+  const double sinHalf = shifted ? std::sin(*angle / 2.0) : 0.0;
+  const double elementEnd = s_ + e.length;
+  if (shifted) Close(kKickFrame, 0.0, ax_, ay_, {mis, 1.0, sinHalf});
+  if (folded) Displace(-mis.dx, -mis.dy);
+  for (const Piece& p : PiecesOf(e, entry.orientation, dpp_, withErrors_)) {
     if (p.kind == Piece::kKick) {
       Close(p.kickType, p.strength, ax_, ay_);
       continue;
@@ -253,9 +328,14 @@ void SequenceBuilder::Position(int j, const LimitingApertures& limits) {
       Apply(p);
     }
     s_ = end;
-    if (!trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch) CloseAtTrackPoint();
+    const bool atExit = std::abs(s_ - elementEnd) < kTrackPointMatch;
+    if (!trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch && !(misaligned && atExit)) {
+      CloseAtTrackPoint();
+    }
   }
-  if (e.length == 0.0 && !trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch) {
+  if (shifted) Close(kKickFrame, 0.0, ax_, ay_, {mis, -1.0, sinHalf});
+  if (folded) Displace(mis.dx, mis.dy);
+  if ((e.length == 0.0 || misaligned) && !trackPointDone_ && std::abs(s_ - trackPoint_) < kTrackPointMatch) {
     CloseAtTrackPoint();
   }
   if (j == limits.positionX) Close(kKickNone, 0.0, limits.apertureX, kUnlimitedAperture);
@@ -268,6 +348,29 @@ KickSequence SequenceBuilder::Finish() {
 }
 
 }  // namespace
+
+bool HasMisalignments(const LatticeModel& model) {
+  for (int j = 1; j <= model.LatticeCount(); ++j) {
+    const LatticeEntry& entry = model.lattice[static_cast<size_t>(j)];
+    if (entry.dx != 0.0 || entry.dy != 0.0 || entry.roll != 0.0) return true;
+  }
+  return false;
+}
+
+int OrbitErrorFlags(const LatticeModel& model) { return HasMisalignments(model) ? kPropagateOrbit : 0; }
+
+void PassRecord(const KickRecord& record, Vector5& orbit) {
+  orbit = MatVecUncoupled(record.matrix, orbit);
+  if (record.offset != Vector5{}) {
+    for (int i = 0; i < 4; ++i) orbit[i] += record.offset[i];
+  }
+  if (record.type == kKickFrame) {
+    const FrameChange& f = record.frame;
+    MisalignCoordinates(f.side, f.misalignment, f.sinHalfAngle, orbit[0], orbit[1], orbit[2], orbit[3]);
+  } else {
+    ThinKick(orbit, record.type, record.strength);
+  }
+}
 
 KickSequence BuildKickSequence(const LatticeModel& model, double trackPoint, double dpp,
                                const LimitingApertures& limits) {

@@ -8,7 +8,7 @@
 
 namespace zan {
 
-// Corrector: x' += k.
+// Corrector: x' += k (or y' += k for a vertical one).
 inline void CorrectorKick(double k, double& xp) { xp += k; }
 
 // Sextupole: x' -= k (x^2 - y^2), y' += 2 k x y.
@@ -45,10 +45,16 @@ inline void MultipoleKick(int order, double k, double x, double y, double& xp, d
   yp += w.imag();
 }
 
-// The kick of a record of the given type and strength on (x, x', y, y').
+// The kick of a record of the given type and strength on (x, x', y, y'). Type -1 is the
+// vertical corrector (y' += k); a change of frame (type -2) moves the positions too and is made
+// by the caller.
 inline void ThinKick(int type, double k, double x, double y, double& xp, double& yp) {
   switch (type) {
     case 0:
+    case -2:
+      return;
+    case -1:
+      CorrectorKick(k, yp);
       return;
     case 1:
       CorrectorKick(k, xp);

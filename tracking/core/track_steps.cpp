@@ -28,6 +28,14 @@ TrackSteps CompileTrackSteps(const KickSequence& sequence, int periods, const Lo
     s.m33 = m(3, 3);
     s.k = r.strength;
     s.type = r.type;
+    s.extra = -1;
+    if (r.type == kKickFrame) {
+      s.extra = static_cast<int>(out.frames.size());
+      out.frames.push_back(r.frame);
+    } else if (r.offset != Vector5{}) {
+      s.extra = static_cast<int>(out.offsets.size());
+      out.offsets.push_back({r.offset[0], r.offset[1], r.offset[2], r.offset[3]});
+    }
     s.rx = Inverse(loss.elementApertures ? r.apertureX : loss.apertureX);
     s.ry = Inverse(loss.elementApertures ? r.apertureY : loss.apertureY);
     out.steps.push_back(s);

@@ -3,6 +3,7 @@
 // track point. Shared by the one-particle and the batch loops.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "tracking/core/kick_sequence.h"
@@ -22,10 +23,18 @@ struct TrackStep {
   double k;                              // kick strength
   double rx, ry;                         // 1/AX, 1/AY [1/m]; 0 for an aperture of 0 (no limit)
   int type;                              // kick type
+  // -1, or the index of the step's change of frame (kKickFrame) in TrackSteps::frames or of its
+  // offset in TrackSteps::offsets (any other type): the errors of a lattice with misalignments.
+  int extra;
 };
+
+// The offset (x, x', y, y') a step adds after its linear step.
+using StepOffset = std::array<double, 4>;
 
 struct TrackSteps {
   std::vector<TrackStep> steps;  // one pass: the record after the track point first
+  std::vector<FrameChange> frames;
+  std::vector<StepOffset> offsets;
   int periods = 1;               // passes per turn
 };
 
@@ -43,6 +52,28 @@ inline void LinearStep(const TrackStep& s, double& x, double& xp, double& y, dou
   xp = xp1;
   y = y1;
   yp = yp1;
+}
+
+// The change of frame of a kKickFrame step.
+inline void ChangeFrame(const FrameChange& f, double& x, double& xp, double& y, double& yp) {
+  MisalignCoordinates(f.side, f.misalignment, f.sinHalfAngle, x, xp, y, yp);
+}
+
+inline void AddOffset(const StepOffset& o, double& x, double& xp, double& y, double& yp) {
+  x += o[0];
+  xp += o[1];
+  y += o[2];
+  yp += o[3];
+}
+
+// What a step with errors adds after its linear step (extra >= 0): its offset or change of frame.
+inline void StepErrors(const TrackSteps& steps, const TrackStep& s, double& x, double& xp, double& y, double& yp) {
+  const size_t i = static_cast<size_t>(s.extra);
+  if (s.type == kKickFrame) {
+    ChangeFrame(steps.frames[i], x, xp, y, yp);
+  } else {
+    AddOffset(steps.offsets[i], x, xp, y, yp);
+  }
 }
 
 // The loss test of a record: outside the ellipse (x/AX)^2 + (y/AY)^2 <= 1, or not finite.

@@ -11,6 +11,7 @@ bool TrackOneTurn(const TrackSteps& steps, Vector5& particle) {
   for (int p = 0; p < steps.periods && !lost; ++p) {
     for (const TrackStep& s : steps.steps) {
       LinearStep(s, x, xp, y, yp, d);
+      if (s.extra >= 0) StepErrors(steps, s, x, xp, y, yp);
       ThinKick(s.type, s.k, x, y, xp, yp);
       if (Outside(s, x, y)) {
         lost = true;

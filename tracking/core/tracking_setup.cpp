@@ -6,7 +6,6 @@
 #include "optics/solution/optics_state.h"
 #include "optics/solution/periodic_solution.h"
 #include "optics/solution/propagation.h"
-#include "tracking/core/thin_kick.h"
 #include "tracking/core/track_turn.h"
 
 namespace zan {
@@ -16,12 +15,13 @@ OrbitValues DispersionGuess(const TwissValues& t, double dpp) {
   return {t.etax * dpp, t.etaxp * dpp, t.etay * dpp, t.etayp * dpp};
 }
 
-// Closed orbit (no misalignments: the records have none) and periodic solution at dpp.
+// Closed orbit (with the lattice's misalignments and corrector kicks, which the records of a
+// lattice with errors carry too) and periodic solution at dpp.
 bool SolvePeriodic(LatticeModel& model, double dpp) {
   OpticsState st;
   st.nonlinearKicks = true;
   model.glob.initialOptics.dpp = dpp;
-  if (!FindClosedOrbit(st, model, 0, dpp).found) return false;
+  if (!FindClosedOrbit(st, model, OrbitErrorFlags(model), dpp).found) return false;
   return PeriodicSolution(model, st.accumulatedMatrix);
 }
 
@@ -88,7 +88,8 @@ void TrackingSetup::RingTunes() {
   st.nonlinearKicks = true;
   ResetOpticsState(st, model_.glob);
   const double dpp = model_.glob.initialOptics.dpp;
-  for (int j = 1; j <= model_.LatticeCount(); ++j) ApplyElement(st, model_, j, kPropagateOptics, dpp);
+  const int flags = kPropagateOptics | OrbitErrorFlags(model_);
+  for (int j = 1; j <= model_.LatticeCount(); ++j) ApplyElement(st, model_, j, flags, dpp);
   tuneX_ = Periods() * static_cast<double>(st.phaseX);
   tuneY_ = Periods() * static_cast<double>(st.phaseY);
 }
@@ -103,8 +104,7 @@ TrackPointValues TrackingSetup::TrackPointOptics(const KickSequence& sequence, d
     const KickRecord& r = sequence.records[static_cast<size_t>(i)];
     TransformBeta(b, r.matrix, b);
     d = MatVecUncoupled(r.matrix, d);
-    o = MatVecUncoupled(r.matrix, o);
-    ThinKick(o, r.type, r.strength);
+    PassRecord(r, o);
     if (r.type == kKickSextupole) {
       // Feed-down of the sextupole at the orbit: a thin quadrupole of gradient 2 k x_o.
       Matrix5 lens = Matrix5::Identity();

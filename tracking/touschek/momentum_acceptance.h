@@ -39,7 +39,9 @@ struct AcceptanceResult {
 
 // Whether a particle (0, 0, 0, 0, dpp) started at s survives `turns` turns through the kick
 // records at dpp (element apertures, with the limiting apertures of the linear acceptance at
-// dp/p = 0 of the model's initial optics). A deviation of -1 or below counts as lost. Stops
+// dp/p = 0 of the model's initial optics). On a lattice with misalignments the particle starts
+// on the closed orbit of dp/p = 0 at s instead, (x_co, x'_co, y_co, y'_co, dpp), as a particle
+// scattered out of the stored beam does. A deviation of -1 or below counts as lost. Stops
 // (returning false) within one turn once `stop` is set.
 bool SurvivesAtMomentum(const LatticeModel& model, double s, double dpp, int turns, double nus,
                         const std::atomic<bool>* stop);

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "core/files/lattice_reader.h"
+#include "optics/output/optics_table.h"
+#include "optics/solution/optics_run.h"
 #include "studies/ensemble/ensemble_seed.h"
 #include "studies/orbit/orbit_study.h"
+#include "tracking/core/tracking_setup.h"
 #include "tracking/touschek/touschek_study.h"
 
 namespace zan {
@@ -121,25 +124,34 @@ TEST(EnsembleSeed, WithoutErrorsEqualsTheDesign) {
   EXPECT_GT(da.fraction, 0.0);  // a grid where nothing survives would compare trivially
 }
 
-// The kick records carry no misalignments: a seed with misalignments alone (and the corrector
-// kicks that answer them) tracks exactly as the design, whatever orbit it had.
-TEST(EnsembleSeed, MisalignmentsAloneLeaveTheTrackedApertureOfTheDesign) {
+// The tracked analyses see the seed as corrected: the tracked copy keeps the misalignments and
+// the corrector kicks, and its particles circulate about the optics' closed orbit of the seed.
+TEST(EnsembleSeed, TrackedCopyCirculatesAboutTheCorrectedOrbit) {
   const LatticeModel design = Ring();
   LatticeModel designCopy = design;
   const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, Study());
   EnsembleDescription d = Study();
   d.strengthErrors = {};
   d.errors.byKind[kQuadrupole] = {100e-6, 100e-6, 50e-6};
-  EnsembleDescription none = d;
-  none.errors = {};
-  const EnsembleSeedResult ideal = RunEnsembleSeed(design, reference, none, 1, nullptr);
-  for (std::int64_t seed : {1, 2, 3}) {
-    const EnsembleSeedResult r = RunEnsembleSeed(design, reference, d, seed, nullptr);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_GT(r.orbit->before.TotalRms(), 0.0);
-    EXPECT_EQ(r.da->survived, ideal.da->survived) << seed;
-    EXPECT_EQ(r.touschek->maPos, ideal.touschek->maPos) << seed;
-  }
+  LatticeModel model = design;
+  ASSERT_TRUE(ApplySeedErrors(model, d, 2).ok);
+  LatticeModel tracked = TrackedCopy(model, reference);
+
+  OpticsSession session;
+  session.state.nonlinearKicks = true;  // the sextupoles kick the orbit, as in tracking
+  SelectStart(session.options, tracked, kStartPeriodic);
+  ASSERT_FALSE(OrbitRun(session, tracked, 0).closedOrbitFailed);
+  const OpticsRow& start = session.table.columns[0][0];
+  EXPECT_GT(std::abs(start[kRowOrbitX]) + std::abs(start[kRowOrbitY]), 1e-7);  // a corrected, not an empty orbit
+
+  TrackingSetup setup(tracked);
+  ASSERT_FALSE(setup.SetTrackMomentum(0.0, true, 0.0, 50.0, 50.0).failed);
+  const Vector5 orbit = setup.TrackPoint().orbit;
+  const int rows[] = {kRowOrbitX, kRowOrbitXP, kRowOrbitY, kRowOrbitYP};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(orbit[i], start[rows[i]], 1e-10) << i;
+  Vector5 p = orbit;
+  ASSERT_FALSE(setup.TrackOneTurn(p));
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i], orbit[i], 1e-10) << i;
 }
 
 // A ring without correctors gets them after its monitors in every seed; the design it is
