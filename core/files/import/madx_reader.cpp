@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,8 +39,10 @@ constexpr size_t kMaxDefinitionChain = 1000;
 // Gaps between elements of a sequence smaller than this are rounding, not drifts [m].
 constexpr double kPositionTolerance = 1e-9;
 
-bool IsBaseClass(std::string_view word) {
-  return std::find(std::begin(kBaseClasses), std::end(kBaseClasses), word) != std::end(kBaseClasses);
+// The class's name in kBaseClasses (so that it outlives the statement), or empty.
+std::string_view BaseClass(std::string_view word) {
+  const auto it = std::find(std::begin(kBaseClasses), std::end(kBaseClasses), word);
+  return it == std::end(kBaseClasses) ? std::string_view() : *it;
 }
 bool IsWordAttribute(std::string_view key) {
   return std::find(std::begin(kWordAttributes), std::end(kWordAttributes), key) != std::end(kWordAttributes);
@@ -94,17 +97,25 @@ using Attributes = std::map<std::string, Def, std::less<>>;
 // An element definition. Its attributes are shared with the element it was derived from until
 // either changes one (copy on write): an instance "QF.1: QF, AT=...;" costs no copy, and its
 // sameness with its class is seen at once.
+// Where a statement stands, as held for each of thousands of elements: the file's name is kept
+// once by the reader.
+struct Where {
+  const std::string* file = nullptr;
+  int line = 0;
+  SourcePlace Place() const { return {file ? *file : std::string(), line}; }
+};
+
 struct ElementEntry;
 using ElementNode = std::pair<const std::string, ElementEntry>;
 struct ElementEntry {
-  std::string cls;
+  std::string_view cls;  // one of kBaseClasses
   const ElementNode* parent = nullptr;  // the user element it was derived from
   // The element whose definition it shares (set at the end of the file): an instance that
   // changes nothing of its class is not an element of its own.
   const ElementNode* root = nullptr;
   // Set for every entry of the element table; changed only through ChangeAttributes.
   std::shared_ptr<Attributes> attributes;
-  SourcePlace place;
+  Where where;
   bool rbendArcLength = false;
 
   Attributes& ChangeAttributes() {
@@ -124,7 +135,7 @@ struct Placement {
   double at = 0.0;
   ExprPtr atExpr;
   std::string from;
-  SourcePlace place;
+  Where where;
 };
 
 struct SequenceEntry {
@@ -173,7 +184,7 @@ class MadxReader {
   explicit MadxReader(ImportedLattice& out) : out_(out) {}
 
   void ReadFile(std::string_view text, const std::filesystem::path& path, int depth) {
-    const std::string file = path.filename().string();
+    const std::string& file = files_.emplace_back(path.filename().string());
     const StatementSplit split = SplitMadxStatements(text);
     if (!split.error.empty()) {
       Error({file, split.errorLine}, split.error);
@@ -186,6 +197,7 @@ class MadxReader {
       const SourceStatement& s = split.statements[i];
       if (stopped_ || errors_ >= kMaxErrors) break;
       place_.line = s.line;
+      where_ = {&file, s.line};
       statementsLeft_ = split.statements.size() - i;
       if (!Statement(split.Text(s), path, depth)) break;  // RETURN
     }
@@ -219,12 +231,10 @@ class MadxReader {
       }
     }
     CountFailures();
+    for (auto& [name, line] : lines_) ToSharedNames(line.items);  // the sequences name them already
     Sequences();
     for (const std::string& name : lineOrder_) {
-      const auto it = lines_.find(name);
-      if (it == lines_.end()) continue;
-      ToSharedNames(it->second.items);
-      out_.lines.push_back(std::move(it->second));
+      if (const auto it = lines_.find(name); it != lines_.end()) out_.lines.push_back(std::move(it->second));
     }
     out_.use = use_;
     if (energy_) out_.energy = energy_;
@@ -361,9 +371,9 @@ class MadxReader {
       return;
     }
     ElementEntry entry;
-    entry.place = place_;
-    if (IsBaseClass(head)) {
-      entry.cls = head;
+    entry.where = where_;
+    if (const std::string_view base = BaseClass(head); !base.empty()) {
+      entry.cls = base;
       entry.attributes = std::make_shared<Attributes>();
       entry.rbendArcLength = !rbarc_;
     } else if (const auto parent = elements_.find(head); parent != elements_.end()) {
@@ -375,16 +385,23 @@ class MadxReader {
       Error(place_, std::string(label) + ": unknown element class " + std::string(head));
       return;
     }
-    Placement placement{std::string(label), nullptr, 0.0, nullptr, {}, place_};
+    // An element defined in a sequence is placed there: its placement is made in place.
+    Placement unplaced;
+    Placement& placement = sequence_ >= 0 ? sequences_[static_cast<size_t>(sequence_)].placements.emplace_back() : unplaced;
+    placement.name = label;
+    placement.where = where_;
     bool placed = false;
     for (size_t i = 1; i < pieces.size(); ++i) {
       ApplyAttribute(label, entry, pieces[i], placement, placed);
     }
-    const auto [it, added] = elements_.try_emplace(placement.name);
-    if (added) elementOrder_.push_back(&*it);
-    it->second = std::move(entry);
+    auto [it, added] = elements_.try_emplace(placement.name, std::move(entry));
+    if (added) {
+      elementOrder_.push_back(&*it);
+    } else {
+      it->second = std::move(entry);  // a redefinition
+    }
     placement.element = &*it;
-    if (sequence_ >= 0) Place(placement, placed);
+    if (sequence_ >= 0) Placed(placed);
   }
 
   void ApplyAttribute(std::string_view label, ElementEntry& entry, std::string_view piece, Placement& placement,
@@ -460,13 +477,13 @@ class MadxReader {
     if (!lines_.contains(name)) lineOrder_.push_back(name);
   }
 
-  void Place(Placement& placement, bool placed) {
+  // The last placement of the open sequence is kept if it has a position.
+  void Placed(bool placed) {
+    SequenceEntry& s = sequences_[static_cast<size_t>(sequence_)];
     if (!placed) {
-      Error(placement.place, placement.name + " in sequence " + sequences_[static_cast<size_t>(sequence_)].name +
-                                 " has no position AT");
-      return;
+      Error(s.placements.back().where.Place(), s.placements.back().name + " in sequence " + s.name + " has no position AT");
+      s.placements.pop_back();
     }
-    sequences_[static_cast<size_t>(sequence_)].placements.push_back(std::move(placement));
   }
 
   // ----- commands ---------------------------------------------------------------------------
@@ -476,7 +493,11 @@ class MadxReader {
     const std::string_view word = pieces.front();
     if (word == "ENDSEQUENCE") {
       if (sequence_ < 0) Error(place_, "ENDSEQUENCE without SEQUENCE");
-      if (sequence_ >= 0) sequences_[static_cast<size_t>(sequence_)].placements.shrink_to_fit();  // reserved for the file
+      if (sequence_ >= 0) {
+        // Reserved for the rest of the file: given back when much of it was other statements.
+        std::vector<Placement>& placements = sequences_[static_cast<size_t>(sequence_)].placements;
+        if (placements.capacity() > 2 * placements.size() + 1024) placements.shrink_to_fit();
+      }
       sequence_ = -1;
     } else if (word == "BEAM") {
       Beam(pieces);
@@ -499,11 +520,14 @@ class MadxReader {
       return false;
     } else if (const auto element = elements_.find(word);
                sequence_ >= 0 && (element != elements_.end() || IsSequence(word))) {
-      Placement placement{std::string(word), element != elements_.end() ? &*element : nullptr, 0.0, nullptr, {}, place_};
+      Placement& placement = sequences_[static_cast<size_t>(sequence_)].placements.emplace_back();
+      placement.name = word;
+      placement.element = element != elements_.end() ? &*element : nullptr;
+      placement.where = where_;
       bool placed = false;
       ElementEntry ignored;
       for (size_t i = 1; i < pieces.size(); ++i) ApplyAttribute(word, ignored, pieces[i], placement, placed);
-      Place(placement, placed);
+      Placed(placed);
     } else if (const auto it = elements_.find(word); it != elements_.end()) {
       Placement unused;
       bool placed = false;
@@ -721,7 +745,7 @@ class MadxReader {
     ImportedElement e;
     e.name = node.first;
     e.cls = entry.cls;
-    e.place = entry.place;
+    e.place = entry.where.Place();
     e.rbendArcLength = entry.rbendArcLength;
     for (const auto& [key, def] : *entry.attributes) e.attributes[key] = FinalAttribute(def, e.name + "->" + key);
     return e;
@@ -751,7 +775,7 @@ class MadxReader {
         std::unordered_set<std::string> visiting;
         const EvalOutcome at = p.atExpr ? EvaluateExpr(*p.atExpr, Resolver(visiting, true)) : EvalOutcome{p.at, {}};
         if (!at.value) {
-          Error(p.place, p.name + " AT: " + at.error);
+          Error(p.where.Place(), p.name + " AT: " + at.error);
           failed = true;
           continue;
         }
@@ -763,7 +787,7 @@ class MadxReader {
           } else if (const auto it = positions.find(p.from); it != positions.end()) {
             position += it->second;
           } else {
-            Error(p.place, p.name + ": FROM=" + p.from + " names no element placed before it in " + s.name);
+            Error(p.where.Place(), p.name + ": FROM=" + p.from + " names no element placed before it in " + s.name);
             failed = true;
             continue;
           }
@@ -786,7 +810,7 @@ class MadxReader {
         const std::string& name = p.name;
         const double gap = slot.entry - end;
         if (gap < -kPositionTolerance) {
-          Error(slot.placement->place, "sequence " + s.name + ": " + name + " overlaps " + std::string(previous) +
+          Error(p.where.Place(), "sequence " + s.name + ": " + name + " overlaps " + std::string(previous) +
                                            " by " + FormatShortest(-gap) + " m");
           failed = true;
         } else if (gap > kPositionTolerance) {
@@ -857,6 +881,8 @@ class MadxReader {
 
   ImportedLattice& out_;
   SourcePlace place_;
+  Where where_;                   // the same, for the tables of elements and placements
+  std::deque<std::string> files_;  // names of the files read
   NameMap<Def> variables_;
   std::vector<std::string> variableOrder_;
   NameMap<ElementEntry> elements_;
@@ -878,7 +904,7 @@ class MadxReader {
   std::unordered_map<const ElementNode*, int> sharers_;
   const ElementNode* finishing_ = nullptr;  // the element whose values are being finished
   struct KnownLength {
-    std::string cls;
+    std::string_view cls;
     bool rbendArcLength = false;
     double length = 0.0;
   };
