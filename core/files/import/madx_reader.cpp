@@ -41,8 +41,10 @@ constexpr double kPositionTolerance = 1e-9;
 
 // The class's name in kBaseClasses (so that it outlives the statement), or empty.
 std::string_view BaseClass(std::string_view word) {
-  const auto it = std::find(std::begin(kBaseClasses), std::end(kBaseClasses), word);
-  return it == std::end(kBaseClasses) ? std::string_view() : *it;
+  for (const std::string_view name : kBaseClasses) {
+    if (name.size() == word.size() && name[0] == word[0] && name == word) return name;  // few reach the comparison
+  }
+  return {};
 }
 bool IsWordAttribute(std::string_view key) {
   return std::find(std::begin(kWordAttributes), std::end(kWordAttributes), key) != std::end(kWordAttributes);
@@ -814,9 +816,9 @@ class MadxReader {
                                            " by " + FormatShortest(-gap) + " m");
           failed = true;
         } else if (gap > kPositionTolerance) {
-          line.items.push_back({Drift(gap), {}, 1, false});
+          line.items.emplace_back().name = Drift(gap);
         }
-        line.items.push_back({p.element && p.element->second.root ? p.element->second.root->first : name, {}, 1, false});
+        line.items.emplace_back().name = p.element && p.element->second.root ? p.element->second.root->first : name;
         end = std::max(end, slot.exit);
         previous = name;
       }
@@ -863,7 +865,7 @@ class MadxReader {
   }
 
   // A drift of the length, one definition per length.
-  std::string Drift(double length) {
+  const std::string& Drift(double length) {
     const long long key = std::llround(length * 1e12);
     if (const auto it = drifts_.find(key); it != drifts_.end()) return it->second;
     std::string name;
@@ -874,9 +876,8 @@ class MadxReader {
     drift.name = name;
     drift.cls = "DRIFT";
     drift.attributes["L"].value = length;
-    out_.elements.push_back(drift);
-    drifts_[key] = name;
-    return name;
+    out_.elements.push_back(std::move(drift));
+    return drifts_.emplace(key, std::move(name)).first->second;
   }
 
   ImportedLattice& out_;
