@@ -96,9 +96,6 @@ struct Def {
 
 using Attributes = std::map<std::string, Def, std::less<>>;
 
-// An element definition. Its attributes are shared with the element it was derived from until
-// either changes one (copy on write): an instance "QF.1: QF, AT=...;" costs no copy, and its
-// sameness with its class is seen at once.
 // Where a statement stands, as held for each of thousands of elements: the file's name is kept
 // once by the reader.
 struct Where {
@@ -107,6 +104,9 @@ struct Where {
   SourcePlace Place() const { return {file ? *file : std::string(), line}; }
 };
 
+// An element definition. Its attributes are shared with the element it was derived from until
+// either changes one (copy on write): an instance "QF.1: QF, AT=...;" costs no copy, and its
+// sameness with its class is seen at once.
 struct ElementEntry;
 using ElementNode = std::pair<const std::string, ElementEntry>;
 struct ElementEntry {
@@ -695,8 +695,6 @@ class MadxReader {
     return true;
   }
 
-  // The element whose definition an instance that changes nothing of its class shares: its
-  // class, or further up while the classes change nothing either; none for any other element.
   // MAD-X derives an element from its class as the class is when the element is defined: a
   // class changed or redefined afterwards ("M: MONITOR;" after "M1: M;") is no longer the
   // element's definition. Compared here by what they finally hold.
@@ -704,6 +702,8 @@ class MadxReader {
     return a.cls == b.cls && a.rbendArcLength == b.rbendArcLength && SameDefs(*a.attributes, *b.attributes);
   }
 
+  // The element whose definition an instance that changes nothing of its class shares: its
+  // class, or further up while the classes change nothing either; none for any other element.
   const ElementNode* SharedRoot(const ElementEntry& entry) const {
     const ElementNode* root = nullptr;
     const ElementNode* parent = entry.parent;
