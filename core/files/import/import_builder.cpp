@@ -29,7 +29,10 @@ class Builder {
     ConvertContext context{source_, names_, model_, Resolver(), ZanVariableName(), 0, {}};
     Variables(context);
     Elements(context);
-    for (const ImportedLine& line : source_.lines) lines_[line.name] = &line;
+    for (const ImportedLine& line : source_.lines) {
+      lines_[line.name] = &line;
+      if (const auto it = items_.find(line.name); it != items_.end()) it->second.line = true;
+    }
     const std::string chosen = ChosenLine();
     if (chosen.empty()) return false;
     const std::string top = LineSegment(chosen);
@@ -112,18 +115,9 @@ class Builder {
 
   void Elements(ConvertContext& context) {
     items_.reserve(source_.elements.size());
-    for (const ImportedElement& e : source_.elements) {
-      if (!e.sharedWith.empty()) continue;
-      items_[e.name].name = ConvertElement(e, context);
-    }
+    for (const ImportedElement& e : source_.elements) items_[e.name].name = ConvertElement(e, context);
     for (const Element& e : model_.definedElements) elementNames_.insert(e.name);
     for (auto& [source, item] : items_) item.element = elementNames_.contains(item.name);
-    for (const ImportedElement& e : source_.elements) {
-      if (e.sharedWith.empty()) continue;
-      const auto it = items_.find(e.sharedWith);
-      items_[e.name] = it == items_.end() ? ZanItem{} : it->second;
-      ++shared_;
-    }
   }
 
   std::string ChosenLine() {
@@ -205,6 +199,7 @@ class Builder {
                    const std::string& lineName) {
     Segment segment;
     segment.name = zanName;
+    segment.items.reserve(items.size());
     for (const ImportedItem& item : items) {
       std::optional<SegmentItem> zanItem = Item(item, place, lineName);
       if (!zanItem) continue;
@@ -238,6 +233,11 @@ class Builder {
       MakeSegment(sub, item.reflected ? Reflected(item.items) : item.items, place, lineName);
       return SegmentItem{sub, false, false, item.repeat};
     }
+    const auto it = items_.find(item.name);
+    if (it != items_.end() && !it->second.line) {
+      if (it->second.name.empty()) return std::nullopt;  // refused, said already
+      return SegmentItem{it->second.name, it->second.element, false, item.repeat};
+    }
     if (lines_.contains(item.name)) {
       if (!item.reflected) return SegmentItem{LineSegment(item.name), false, false, item.repeat};
       if (Asymmetric(lines_.at(item.name)->items)) {
@@ -245,13 +245,8 @@ class Builder {
       }
       return SegmentItem{LineSegment(item.name), false, true, item.repeat};
     }
-    const auto it = items_.find(item.name);
-    if (it == items_.end()) {
-      source_.Error(place, "line " + lineName + ": " + item.name + " is neither an element nor a line");
-      return std::nullopt;
-    }
-    if (it->second.name.empty()) return std::nullopt;  // refused, said already
-    return SegmentItem{it->second.name, it->second.element, false, item.repeat};
+    source_.Error(place, "line " + lineName + ": " + item.name + " is neither an element nor a line");
+    return std::nullopt;
   }
 
   // Positions the segment expands to (without the instances ZAN adds).
@@ -323,8 +318,8 @@ class Builder {
       for (const auto& [from, to] : names_.Renamed()) list += (list.empty() ? "" : ", ") + from + " -> " + to;
       source_.Note({}, std::to_string(names_.Renamed().size()) + " names changed to names ZAN's format allows: " + list);
     }
-    if (shared_ > 0) {
-      source_.Note({}, std::to_string(shared_) + " instances identical to their class share its definition (and name)");
+    if (source_.sharedInstances > 0) {
+      source_.Note({}, std::to_string(source_.sharedInstances) + " instances identical to their class share its definition (and name)");
     }
     if (context.frozenExpressions > 0) {
       source_.Note({}, std::to_string(context.frozenExpressions) +
@@ -357,6 +352,7 @@ class Builder {
   struct ZanItem {
     std::string name;
     bool element = false;
+    bool line = false;  // a line of the same name hides the element in lines
   };
   std::unordered_map<std::string, ZanItem> items_;  // by source element
   std::unordered_set<std::string> elementNames_;        // ZAN element definitions
@@ -364,7 +360,6 @@ class Builder {
   std::unordered_map<std::string, std::string> segmentOf_;  // source line ("-" reflected) -> segment
   std::unordered_set<std::string> building_;
   std::unordered_map<std::string, bool> asymmetric_;  // source line -> holds an asymmetric bend
-  int shared_ = 0;
 };
 
 }  // namespace

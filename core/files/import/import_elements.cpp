@@ -17,6 +17,13 @@ constexpr std::string_view kUnrepresentable[] = {
     "ELSEPARATOR", "CRABCAVITY", "RFMULTIPOLE", "BEAMBEAM", "MATRIX", "SROTATION", "XROTATION",
     "YROTATION", "CHANGEREF", "TRANSLATION", "DIPEDGE", "NLLENS", "WIRE", "TWCAVITY"};
 
+// A thin quadrupole (KNL(1) of a MULTIPOLE) becomes a quadrupole of this length [m] and
+// k = KNL(1)/length, between two drifts of -length/2: together of zero length and centred on the
+// thin element. The sandwich has the thin lens's matrix but for the focusing term, which is
+// K1L sin(phi)/phi (sinh vertically), phi^2 = |K1L| length: relatively K1L length/6, 2e-7 for
+// K1L = 1/m, while sqrt(k) length stays far from any rounding trouble.
+constexpr double kThinQuadrupoleLength = 1e-6;
+
 // The relative agreement an expression kept as ZAN text must show with the source's value:
 // a few rounding steps of the different evaluation order (and the degree conversion).
 constexpr double kExpressionAgreement = 1e-13;
@@ -237,13 +244,20 @@ class Converter {
 
   // Thin multipoles, one per non-zero KNL(n): order n+1, BnL = KNL(n)/n!. All at one point, so
   // their order does not matter. Without any, a quadrupole-order multipole of strength 0.
+  // ZAN's linear optics treat a multipole as a drift, so a quadrupole part (KNL(1)) is a short
+  // quadrupole instead (ThinQuadrupole), which the linear optics see.
   std::string Multipole() {
     std::vector<ThinPiece> pieces;
+    const ImportValue* quadrupole = nullptr;
     if (const ImportValue* knl = Find("KNL")) {
       double factorial = 1.0;
       for (size_t n = 0; n < knl->list.size(); ++n) {
         if (n > 0) factorial *= static_cast<double>(n);
         if (knl->list[n].value == 0.0) continue;
+        if (n == 1) {
+          quadrupole = &knl->list[n];
+          continue;
+        }
         if (static_cast<int>(n) + 1 > kMaxExportedMultipoleOrder) {
           Error("multipole " + e_.name + " refused: order " + std::to_string(n + 1) + " is beyond ZAN's " +
                 std::to_string(kMaxExportedMultipoleOrder));
@@ -252,14 +266,40 @@ class Converter {
         pieces.push_back({kMultipole, static_cast<int>(n) + 1, knl->list[n].value / factorial});
       }
     }
+    if (quadrupole) return ThinQuadrupole(*quadrupole, pieces);
     if (pieces.empty()) pieces.push_back({kMultipole, 2, 0.0});
-    for (const ThinPiece& piece : pieces) {
-      if (piece.order == 2 && piece.strength != 0.0) {
-        Note("thin quadrupole " + e_.name + " imported as a multipole of order 2, which ZAN's optics "
-             "applies with the nonlinear kicks only (switch the optics to nonlinear)");
-      }
-    }
     return Thin(pieces, /*thinByNature=*/true);
+  }
+
+  // The segment: drift -l/2, quadrupole of length l and k = K1L/l, drift -l/2, then the other
+  // thin pieces at the element's centre (kThinQuadrupoleLength says why this is the thin lens).
+  std::string ThinQuadrupole(const ImportValue& k1l, const std::vector<ThinPiece>& others) {
+    const std::string name = Name();
+    const double l = kThinQuadrupoleLength;
+    Note("thin quadrupole " + e_.name + " (K1L = " + FormatShortest(k1l.value) + " 1/m) imported as a quadrupole of " +
+         FormatShortest(l) + " m with k = K1L/" + FormatShortest(l) + " between two drifts of " + FormatShortest(-l / 2.0) +
+         " m (of zero length, centred on it), whose focusing differs from the thin lens's by " +
+         FormatGeneral(std::abs(k1l.value) * l / 6.0, 2) + " relatively");
+    Segment segment;
+    segment.name = name;
+    Element& back = Add(kDrift, c_.names.Fresh(name + "_N"));
+    back.length = -l / 2.0;
+    back.lengthExpr = nullptr;
+    const std::string backName = back.name;
+    Element& q = Add(kQuadrupole, c_.names.Fresh(name + "_Q"));
+    q.length = l;
+    q.lengthExpr = nullptr;
+    q.quad.k = k1l.value / l;
+    q.quad.kExpr = Kept("KNL", l, k1l.expr);
+    segment.items.push_back({backName, true, false, 1});
+    segment.items.push_back({q.name, true, false, 1});
+    segment.items.push_back({backName, true, false, 1});
+    for (const ThinPiece& piece : others) {
+      Element& t = AddThin(piece, c_.names.Fresh(name + "_K" + std::to_string(piece.order - 1)));
+      segment.items.push_back({t.name, true, false, 1});
+    }
+    c_.model.segments.push_back(std::move(segment));
+    return name;
   }
 
   Element& AddThin(const ThinPiece& piece, const std::string& name) {

@@ -39,9 +39,6 @@ struct ImportedElement {
   std::map<std::string, ImportValue> attributes;
   SourcePlace place;
   bool rbendArcLength = false;  // RBEND's L is its arc length (MAD-X "option, -rbarc"; elegant)
-  // An instance identical to this element takes its definition; its own attributes may then be
-  // left empty (they are those of `sharedWith`).
-  std::string sharedWith;
 };
 
 struct ImportedItem {
@@ -70,6 +67,8 @@ struct ImportedLattice {
   std::string use;                // the line USE selects, empty: none
   std::optional<double> energy;   // total energy [GeV] from BEAM
   std::vector<ImportMessage> messages;
+  // Instances identical to their class, left out of `elements`: the lines name the class instead.
+  int sharedInstances = 0;
 
   void Error(const SourcePlace& place, std::string text) { messages.push_back({place, std::move(text), true}); }
   void Note(const SourcePlace& place, std::string text) { messages.push_back({place, std::move(text), false}); }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,8 +39,12 @@ constexpr size_t kMaxDefinitionChain = 1000;
 // Gaps between elements of a sequence smaller than this are rounding, not drifts [m].
 constexpr double kPositionTolerance = 1e-9;
 
-bool IsBaseClass(std::string_view word) {
-  return std::find(std::begin(kBaseClasses), std::end(kBaseClasses), word) != std::end(kBaseClasses);
+// The class's name in kBaseClasses (so that it outlives the statement), or empty.
+std::string_view BaseClass(std::string_view word) {
+  for (const std::string_view name : kBaseClasses) {
+    if (name.size() == word.size() && name[0] == word[0] && name == word) return name;  // few reach the comparison
+  }
+  return {};
 }
 bool IsWordAttribute(std::string_view key) {
   return std::find(std::begin(kWordAttributes), std::end(kWordAttributes), key) != std::end(kWordAttributes);
@@ -91,17 +96,29 @@ struct Def {
 
 using Attributes = std::map<std::string, Def, std::less<>>;
 
+// Where a statement stands, as held for each of thousands of elements: the file's name is kept
+// once by the reader.
+struct Where {
+  const std::string* file = nullptr;
+  int line = 0;
+  SourcePlace Place() const { return {file ? *file : std::string(), line}; }
+};
+
 // An element definition. Its attributes are shared with the element it was derived from until
 // either changes one (copy on write): an instance "QF.1: QF, AT=...;" costs no copy, and its
 // sameness with its class is seen at once.
+struct ElementEntry;
+using ElementNode = std::pair<const std::string, ElementEntry>;
 struct ElementEntry {
-  std::string cls;
-  std::string parent;  // a user element it was derived from
+  std::string_view cls;  // one of kBaseClasses
+  const ElementNode* parent = nullptr;  // the user element it was derived from
+  // The element whose definition it shares (set at the end of the file): an instance that
+  // changes nothing of its class is not an element of its own.
+  const ElementNode* root = nullptr;
   // Set for every entry of the element table; changed only through ChangeAttributes.
   std::shared_ptr<Attributes> attributes;
-  SourcePlace place;
+  Where where;
   bool rbendArcLength = false;
-  bool valuesFinal = false;  // its attributes have their final values, all without an error
 
   Attributes& ChangeAttributes() {
     if (!attributes) {
@@ -112,15 +129,15 @@ struct ElementEntry {
     return *attributes;
   }
 };
-using ElementNode = std::pair<const std::string, ElementEntry>;
 
 // An element placed in a sequence: AT is a number, or an expression evaluated at the end.
 struct Placement {
   std::string name;
+  const ElementNode* element = nullptr;  // none for a sequence placed in a sequence
   double at = 0.0;
   ExprPtr atExpr;
   std::string from;
-  SourcePlace place;
+  Where where;
 };
 
 struct SequenceEntry {
@@ -169,17 +186,20 @@ class MadxReader {
   explicit MadxReader(ImportedLattice& out) : out_(out) {}
 
   void ReadFile(std::string_view text, const std::filesystem::path& path, int depth) {
-    const std::string file = path.filename().string();
+    const std::string& file = files_.emplace_back(path.filename().string());
     const StatementSplit split = SplitMadxStatements(text);
     if (!split.error.empty()) {
       Error({file, split.errorLine}, split.error);
       return;
     }
     place_.file = file;
+    // Most statements of a large file define an element: the table grows once.
+    elements_.reserve(elements_.size() + split.statements.size());
     for (size_t i = 0; i < split.statements.size(); ++i) {
       const SourceStatement& s = split.statements[i];
       if (stopped_ || errors_ >= kMaxErrors) break;
       place_.line = s.line;
+      where_ = {&file, s.line};
       statementsLeft_ = split.statements.size() - i;
       if (!Statement(split.Text(s), path, depth)) break;  // RETURN
     }
@@ -204,8 +224,16 @@ class MadxReader {
     out_.elements.reserve(out_.elements.size() + elementOrder_.size());
     for (ElementNode* node : elementOrder_) {
       if (errors_ >= kMaxErrors) return;
-      out_.elements.push_back(FinalElement(*node));
+      node->second.root = SharedRoot(node->second);
+      if (node->second.root) {
+        ++out_.sharedInstances;  // its definition is the root's, already made
+        ++sharers_[node->second.root];
+      } else {
+        out_.elements.push_back(FinalElement(*node));
+      }
     }
+    CountFailures();
+    for (auto& [name, line] : lines_) ToSharedNames(line.items);  // the sequences name them already
     Sequences();
     for (const std::string& name : lineOrder_) {
       if (const auto it = lines_.find(name); it != lines_.end()) out_.lines.push_back(std::move(it->second));
@@ -345,29 +373,37 @@ class MadxReader {
       return;
     }
     ElementEntry entry;
-    entry.place = place_;
-    if (IsBaseClass(head)) {
-      entry.cls = head;
+    entry.where = where_;
+    if (const std::string_view base = BaseClass(head); !base.empty()) {
+      entry.cls = base;
       entry.attributes = std::make_shared<Attributes>();
       entry.rbendArcLength = !rbarc_;
     } else if (const auto parent = elements_.find(head); parent != elements_.end()) {
       entry.cls = parent->second.cls;
-      entry.parent = head;
+      entry.parent = &*parent;
       entry.attributes = parent->second.attributes;
       entry.rbendArcLength = parent->second.rbendArcLength;
     } else {
       Error(place_, std::string(label) + ": unknown element class " + std::string(head));
       return;
     }
-    Placement placement{std::string(label), 0.0, nullptr, {}, place_};
+    // An element defined in a sequence is placed there: its placement is made in place.
+    Placement unplaced;
+    Placement& placement = sequence_ >= 0 ? sequences_[static_cast<size_t>(sequence_)].placements.emplace_back() : unplaced;
+    placement.name = label;
+    placement.where = where_;
     bool placed = false;
     for (size_t i = 1; i < pieces.size(); ++i) {
       ApplyAttribute(label, entry, pieces[i], placement, placed);
     }
-    const auto [it, added] = elements_.try_emplace(placement.name);
-    if (added) elementOrder_.push_back(&*it);
-    it->second = std::move(entry);
-    if (sequence_ >= 0) Place(placement, placed);
+    auto [it, added] = elements_.try_emplace(placement.name, std::move(entry));
+    if (added) {
+      elementOrder_.push_back(&*it);
+    } else {
+      it->second = std::move(entry);  // a redefinition
+    }
+    placement.element = &*it;
+    if (sequence_ >= 0) Placed(placed);
   }
 
   void ApplyAttribute(std::string_view label, ElementEntry& entry, std::string_view piece, Placement& placement,
@@ -443,13 +479,13 @@ class MadxReader {
     if (!lines_.contains(name)) lineOrder_.push_back(name);
   }
 
-  void Place(Placement& placement, bool placed) {
+  // The last placement of the open sequence is kept if it has a position.
+  void Placed(bool placed) {
+    SequenceEntry& s = sequences_[static_cast<size_t>(sequence_)];
     if (!placed) {
-      Error(placement.place, placement.name + " in sequence " + sequences_[static_cast<size_t>(sequence_)].name +
-                                 " has no position AT");
-      return;
+      Error(s.placements.back().where.Place(), s.placements.back().name + " in sequence " + s.name + " has no position AT");
+      s.placements.pop_back();
     }
-    sequences_[static_cast<size_t>(sequence_)].placements.push_back(std::move(placement));
   }
 
   // ----- commands ---------------------------------------------------------------------------
@@ -459,7 +495,11 @@ class MadxReader {
     const std::string_view word = pieces.front();
     if (word == "ENDSEQUENCE") {
       if (sequence_ < 0) Error(place_, "ENDSEQUENCE without SEQUENCE");
-      if (sequence_ >= 0) sequences_[static_cast<size_t>(sequence_)].placements.shrink_to_fit();  // reserved for the file
+      if (sequence_ >= 0) {
+        // Reserved for the rest of the file: given back when much of it was other statements.
+        std::vector<Placement>& placements = sequences_[static_cast<size_t>(sequence_)].placements;
+        if (placements.capacity() > 2 * placements.size() + 1024) placements.shrink_to_fit();
+      }
       sequence_ = -1;
     } else if (word == "BEAM") {
       Beam(pieces);
@@ -480,12 +520,16 @@ class MadxReader {
       stopped_ = true;
     } else if (word == "RETURN") {
       return false;
-    } else if (sequence_ >= 0 && (elements_.contains(word) || IsSequence(word))) {
-      Placement placement{std::string(word), 0.0, nullptr, {}, place_};
+    } else if (const auto element = elements_.find(word);
+               sequence_ >= 0 && (element != elements_.end() || IsSequence(word))) {
+      Placement& placement = sequences_[static_cast<size_t>(sequence_)].placements.emplace_back();
+      placement.name = word;
+      placement.element = element != elements_.end() ? &*element : nullptr;
+      placement.where = where_;
       bool placed = false;
       ElementEntry ignored;
       for (size_t i = 1; i < pieces.size(); ++i) ApplyAttribute(word, ignored, pieces[i], placement, placed);
-      Place(placement, placed);
+      Placed(placed);
     } else if (const auto it = elements_.find(word); it != elements_.end()) {
       Placement unused;
       bool placed = false;
@@ -622,7 +666,13 @@ class MadxReader {
     }
     const EvalOutcome value = FinalValue(def, key);
     if (!value.value) {
-      Error(def.place, value.error);
+      // Elements derived from a class share its attributes' expressions: one message for each.
+      const auto [failure, added] = failures_.try_emplace(def.expr.get());
+      if (added) {
+        failure->second.message = out_.messages.size();
+        Error(def.place, key + ": " + value.error);
+      }
+      failure->second.elements.push_back(finishing_);
       return v;
     }
     v.value = *value.value;
@@ -645,45 +695,61 @@ class MadxReader {
     return true;
   }
 
+  // MAD-X derives an element from its class as the class is when the element is defined: a
+  // class changed or redefined afterwards ("M: MONITOR;" after "M1: M;") is no longer the
+  // element's definition. Compared here by what they finally hold.
+  static bool SameDefinition(const ElementEntry& a, const ElementEntry& b) {
+    return a.cls == b.cls && a.rbendArcLength == b.rbendArcLength && SameDefs(*a.attributes, *b.attributes);
+  }
+
   // The element whose definition an instance that changes nothing of its class shares: its
   // class, or further up while the classes change nothing either; none for any other element.
   const ElementNode* SharedRoot(const ElementEntry& entry) const {
     const ElementNode* root = nullptr;
-    std::string_view name = entry.parent;
-    for (int guard = 0; !name.empty() && guard < 100; ++guard) {
-      const ElementNode& parent = *elements_.find(name);
-      if (!SameDefs(*parent.second.attributes, *entry.attributes) || parent.second.rbendArcLength != entry.rbendArcLength) {
-        return nullptr;
-      }
-      root = &parent;
-      if (parent.second.parent.empty() ||
-          !SameDefs(*elements_.find(parent.second.parent)->second.attributes, *parent.second.attributes)) {
-        break;
-      }
-      name = parent.second.parent;
+    const ElementNode* parent = entry.parent;
+    for (int guard = 0; parent && guard < 100; ++guard) {
+      if (!SameDefinition(parent->second, entry)) return root;
+      root = parent;
+      parent = parent->second.parent;
     }
     return root;
   }
 
+  // Names of instances that share their class's definition replaced by the class's, in the
+  // members of a line.
+  void ToSharedNames(std::vector<ImportedItem>& items) const {
+    for (ImportedItem& item : items) {
+      if (item.name.empty()) {
+        ToSharedNames(item.items);
+      } else if (const auto it = elements_.find(item.name); it != elements_.end() && it->second.root) {
+        item.name = it->second.root->first;
+      }
+    }
+  }
+
+  // The messages of values that failed in several elements say in how many.
+  void CountFailures() {
+    for (const auto& [expr, failure] : failures_) {
+      int elements = 0;
+      for (const ElementNode* node : failure.elements) {
+        const auto sharers = sharers_.find(node);
+        elements += 1 + (sharers == sharers_.end() ? 0 : sharers->second);
+      }
+      if (elements > 1) {
+        out_.messages[failure.message].text += " (the same in " + std::to_string(elements - 1) + " more elements)";
+      }
+    }
+  }
+
   ImportedElement FinalElement(ElementNode& node) {
+    finishing_ = &node;
     ElementEntry& entry = node.second;
     ImportedElement e;
     e.name = node.first;
     e.cls = entry.cls;
-    e.place = entry.place;
+    e.place = entry.where.Place();
     e.rbendArcLength = entry.rbendArcLength;
-    const ElementNode* root = SharedRoot(entry);
-    if (root) e.sharedWith = root->first;
-    // The same expressions read in the same final state give the same values: an instance that
-    // shares the definition of an element whose values came out without an error needs them
-    // not again (the builder takes the shared element's).
-    if (root && root->second.valuesFinal) {
-      entry.valuesFinal = true;
-      return e;
-    }
-    const int errorsBefore = errors_;
     for (const auto& [key, def] : *entry.attributes) e.attributes[key] = FinalAttribute(def, e.name + "->" + key);
-    entry.valuesFinal = errors_ == errorsBefore;
     return e;
   }
 
@@ -711,7 +777,7 @@ class MadxReader {
         std::unordered_set<std::string> visiting;
         const EvalOutcome at = p.atExpr ? EvaluateExpr(*p.atExpr, Resolver(visiting, true)) : EvalOutcome{p.at, {}};
         if (!at.value) {
-          Error(p.place, p.name + " AT: " + at.error);
+          Error(p.where.Place(), p.name + " AT: " + at.error);
           failed = true;
           continue;
         }
@@ -723,13 +789,13 @@ class MadxReader {
           } else if (const auto it = positions.find(p.from); it != positions.end()) {
             position += it->second;
           } else {
-            Error(p.place, p.name + ": FROM=" + p.from + " names no element placed before it in " + s.name);
+            Error(p.where.Place(), p.name + ": FROM=" + p.from + " names no element placed before it in " + s.name);
             failed = true;
             continue;
           }
         }
         if (fromElements) positions.emplace(p.name, position);
-        const double l = ElementLength(p.name);
+        const double l = PlacedLength(p);
         const double centre = position + (s.refer == 1 ? l / 2.0 : s.refer == 2 ? -l / 2.0 : 0.0);
         slots.push_back({&p, centre - l / 2.0, centre + l / 2.0});
       }
@@ -742,16 +808,17 @@ class MadxReader {
       double end = 0.0;
       std::string_view previous = "the start";
       for (const Slot& slot : slots) {
-        const std::string& name = slot.placement->name;
+        const Placement& p = *slot.placement;
+        const std::string& name = p.name;
         const double gap = slot.entry - end;
         if (gap < -kPositionTolerance) {
-          Error(slot.placement->place, "sequence " + s.name + ": " + name + " overlaps " + std::string(previous) +
+          Error(p.where.Place(), "sequence " + s.name + ": " + name + " overlaps " + std::string(previous) +
                                            " by " + FormatShortest(-gap) + " m");
           failed = true;
         } else if (gap > kPositionTolerance) {
-          line.items.push_back({Drift(gap), {}, 1, false});
+          line.items.emplace_back().name = Drift(gap);
         }
-        line.items.push_back({name, {}, 1, false});
+        line.items.emplace_back().name = p.element && p.element->second.root ? p.element->second.root->first : name;
         end = std::max(end, slot.exit);
         previous = name;
       }
@@ -769,17 +836,16 @@ class MadxReader {
 
   // The length an element or sequence takes in a sequence. An element's is computed once per
   // set of attributes: the instances of a class share it.
-  double ElementLength(const std::string& name) {
+  double PlacedLength(const Placement& p) {
     for (const SequenceEntry& s : sequences_) {
-      if (s.name == name) return FinalValue(s.length, s.name + " L").value.value_or(0.0);
+      if (s.name == p.name) return FinalValue(s.length, s.name + " L").value.value_or(0.0);
     }
-    const auto it = elements_.find(name);
-    if (it == elements_.end()) return 0.0;
-    const ElementEntry& entry = it->second;
+    if (!p.element) return 0.0;
+    const ElementEntry& entry = p.element->second;
     const auto [known, added] = lengths_.try_emplace(entry.attributes.get());
     KnownLength& k = known->second;
     if (added || k.cls != entry.cls || k.rbendArcLength != entry.rbendArcLength) {
-      k = {entry.cls, entry.rbendArcLength, ComputeLength(name, entry)};
+      k = {entry.cls, entry.rbendArcLength, ComputeLength(p.name, entry)};
     }
     return k.length;
   }
@@ -799,7 +865,7 @@ class MadxReader {
   }
 
   // A drift of the length, one definition per length.
-  std::string Drift(double length) {
+  const std::string& Drift(double length) {
     const long long key = std::llround(length * 1e12);
     if (const auto it = drifts_.find(key); it != drifts_.end()) return it->second;
     std::string name;
@@ -810,13 +876,14 @@ class MadxReader {
     drift.name = name;
     drift.cls = "DRIFT";
     drift.attributes["L"].value = length;
-    out_.elements.push_back(drift);
-    drifts_[key] = name;
-    return name;
+    out_.elements.push_back(std::move(drift));
+    return drifts_.emplace(key, std::move(name)).first->second;
   }
 
   ImportedLattice& out_;
   SourcePlace place_;
+  Where where_;                   // the same, for the tables of elements and placements
+  std::deque<std::string> files_;  // names of the files read
   NameMap<Def> variables_;
   std::vector<std::string> variableOrder_;
   NameMap<ElementEntry> elements_;
@@ -828,8 +895,17 @@ class MadxReader {
   size_t statementsLeft_ = 0;                         // in the file being read, this one included
   std::vector<std::string_view> definitionPieces_;  // of the element definition being read
   std::unordered_map<std::string, double> finalValues_;
+  // Attribute values that failed at the end, by expression: their message and the elements
+  // evaluated with it; and the instances that share each element's definition.
+  struct Failure {
+    size_t message = 0;  // in out_.messages
+    std::vector<const ElementNode*> elements;
+  };
+  std::unordered_map<const ExprNode*, Failure> failures_;
+  std::unordered_map<const ElementNode*, int> sharers_;
+  const ElementNode* finishing_ = nullptr;  // the element whose values are being finished
   struct KnownLength {
-    std::string cls;
+    std::string_view cls;
     bool rbendArcLength = false;
     double length = 0.0;
   };

@@ -2,6 +2,7 @@
 // statements the reader must refuse with a message and its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -30,38 +31,68 @@ const Element& Defined(const LatticeModel& model, const std::string& name) {
   return model.definedElements.at(static_cast<size_t>(std::max(i, 0)));
 }
 
-// Thin FODO, ten cells by N*(cell), quadrupoles as thin multipoles with a deferred strength:
-// cos(mu) = 1 - L^2/(2 f^2) per cell. ZAN's multipoles act with the nonlinear kicks on.
+// The periodic beta at the start of a cell whose elements have the matrices `line`: m12/sin(mu).
+double PeriodicBeta(const std::vector<M2>& line) {
+  M2 m{1, 0, 0, 1};
+  for (const M2& e : line) m = e * m;
+  const double cosMu = (m.a + m.d) / 2.0;
+  return std::abs(m.b) / std::sqrt(1.0 - cosMu * cosMu);
+}
+
+// Thin FODO, ten cells by N*(cell), quadrupoles as thin multipoles with a deferred strength, also
+// with a sextupole part: the linear optics of the thin lenses, cos(mu) = 1 - L^2/(2 f^2) per
+// cell. The thin quadrupole is a quadrupole of 1 um between two drifts of -0.5 um, whose
+// focusing differs from the thin lens's by K1L * 1e-6 / 6 relatively (7e-8 here, moving the
+// tunes by about 1e-8); 1e-6 is the tolerance asked of the import.
 TEST(MadxImport, ThinFodoRingMatchesTheClosedForm) {
-  const char* text = R"(
-    ! ten thin-lens FODO cells
-    beam, particle=electron, energy=1.5;
-    lhalf = 2.0;               // drift between the lenses
-    f := 2.5;
-    kf := 1/f;
-    qfh: multipole, knl:={0, kf/2};
-    qd:  multipole, knl:={0, -kf};
-    d:   drift, l=lhalf;
-    cell: line=(qfh, d, qd, d, qfh);
-    ring: line=(10*(cell));
-    use, sequence=ring;
-    twiss;  select, flag=twiss, column=name,s,betx;
-  )";
-  test::Imported imported = ImportMadx(text);
-  ASSERT_TRUE(imported.result.ok) << imported.Messages();
-  EXPECT_EQ(imported.model.glob.energy, 1.5);
-  const std::vector<M2> cell = {ThinLens(0.2), DriftMatrix(2.0), ThinLens(-0.4), DriftMatrix(2.0), ThinLens(0.2)};
-  const OpticsSession session = test::Periodic(imported.model, /*nonlinear=*/true);
-  const LatticeSummary& s = session.table.summaries[0];
-  ASSERT_TRUE(s.solved);
-  EXPECT_NEAR(static_cast<double>(s.tuneX), TuneOfCells(cell, 10), kTuneTolerance);
-  EXPECT_NEAR(static_cast<double>(s.tuneY), TuneOfCells(cell, 10), kTuneTolerance);
-  EXPECT_NEAR(std::cos(2 * std::numbers::pi * static_cast<double>(s.tuneX) / 10), 1.0 - 4.0 / (2 * 6.25), 1e-12);
-  // The skipped commands are listed once each.
-  const std::string messages = imported.Messages();
-  EXPECT_NE(messages.find("command TWISS skipped"), std::string::npos) << messages;
-  EXPECT_NE(messages.find("command SELECT skipped"), std::string::npos) << messages;
-  EXPECT_NE(messages.find("thin quadrupole QD imported as a multipole of order 2"), std::string::npos) << messages;
+  constexpr double kThinLensTolerance = 1e-6;
+  for (const char* qd : {"qd: multipole, knl:={0, -kf};", "qd: multipole, knl:={0, -kf, 0.3, 0, 2};"}) {
+    SCOPED_TRACE(qd);
+    const std::string text = std::string(R"(
+      ! ten thin-lens FODO cells
+      beam, particle=electron, energy=1.5;
+      lhalf = 2.0;               // drift between the lenses
+      f := 2.5;
+      kf := 1/f;
+      qfh: multipole, knl:={0, kf/2};
+      )") + qd + R"(
+      d:   drift, l=lhalf;
+      cell: line=(qfh, d, qd, d, qfh);
+      ring: line=(10*(cell));
+      use, sequence=ring;
+      twiss;  select, flag=twiss, column=name,s,betx;
+    )";
+    test::Imported imported = ImportMadx(text);
+    ASSERT_TRUE(imported.result.ok) << imported.Messages();
+    EXPECT_EQ(imported.model.glob.energy, 1.5);
+    const std::vector<M2> cellX = {ThinLens(0.2), DriftMatrix(2.0), ThinLens(-0.4), DriftMatrix(2.0), ThinLens(0.2)};
+    const std::vector<M2> cellY = {ThinLens(-0.2), DriftMatrix(2.0), ThinLens(0.4), DriftMatrix(2.0), ThinLens(-0.2)};
+    ASSERT_NEAR(std::cos(2 * std::numbers::pi * TuneOfCells(cellX, 10) / 10), 1.0 - 4.0 / (2 * 6.25), 1e-12);
+    for (const bool nonlinear : {false, true}) {
+      SCOPED_TRACE(nonlinear ? "nonlinear" : "linear");
+      const OpticsSession session = test::Periodic(imported.model, nonlinear);
+      const LatticeSummary& s = session.table.summaries[0];
+      ASSERT_TRUE(s.solved);
+      EXPECT_NEAR(static_cast<double>(s.tuneX), TuneOfCells(cellX, 10), kThinLensTolerance);
+      EXPECT_NEAR(static_cast<double>(s.tuneY), TuneOfCells(cellY, 10), kThinLensTolerance);
+      const auto& start = session.table.columns[0].front();
+      EXPECT_NEAR(start[kRowS], 0.0, 1e-15);
+      EXPECT_NEAR(start[kRowBetaX] / PeriodicBeta(cellX), 1.0, kThinLensTolerance);
+      EXPECT_NEAR(start[kRowBetaY] / PeriodicBeta(cellY), 1.0, kThinLensTolerance);
+    }
+    // The strength stays an expression of the variables, scaled to the short quadrupole.
+    const Element& q = Defined(imported.model, "QD_Q");
+    EXPECT_EQ(q.kind, kQuadrupole);
+    EXPECT_NEAR(q.quad.k * q.length, -0.4, 1e-15);
+    ASSERT_TRUE(q.quad.kExpr);
+    EXPECT_NE(q.quad.kExpr->find("KF"), std::string::npos) << *q.quad.kExpr;
+    // The skipped commands are listed once each; the construction is said.
+    const std::string messages = imported.Messages();
+    EXPECT_NE(messages.find("command TWISS skipped"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("command SELECT skipped"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("thin quadrupole QD (K1L = -0.4 1/m) imported as a quadrupole of 1e-06 m"), std::string::npos)
+        << messages;
+  }
 }
 
 // Thick FODO with inheritance, later attribute changes and deferred strengths that stay ZAN
@@ -231,6 +262,57 @@ TEST(MadxImport, CouplingElementsAreRefused) {
     EXPECT_EQ(error->place.line, 2);
     EXPECT_NE(error->text.find("couples the planes"), std::string::npos) << error->text;
   }
+}
+
+// MAD-X derives an element from its class as the class is at that moment: a class redefined or
+// changed later leaves the elements derived from it as they were.
+TEST(MadxImport, DerivedElementsKeepTheClassTheyWereDefinedFrom) {
+  struct Case {
+    const char* text;
+    const char* derived;  // ZAN name of the derived element
+    int kind;             // its kind
+    double k;             // its quadrupole strength, if one
+  };
+  const Case cases[] = {
+      {"m: marker; m1: m; m: monitor; d: drift, l=1; r: line=(m1, d, m);", "M1", kMarker, 0.0},
+      {"q: quadrupole, l=1, k1=0.5; q1: q; q: quadrupole, l=1, k1=0.7; r: line=(q1, q);", "Q1", kQuadrupole, 0.5},
+      {"q: quadrupole, l=1, k1=0.5; q1: q; q->k1 = 0.7; r: line=(q1, q);", "Q1", kQuadrupole, 0.5},
+      {"m: marker; s: sequence, l=2; m.1: m, at=1; endsequence; m: monitor;", "M_1", kMarker, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    test::Imported imported = ImportMadx(c.text);
+    ASSERT_TRUE(imported.result.ok) << imported.Messages();
+    const Element& derived = Defined(imported.model, c.derived);
+    EXPECT_EQ(derived.kind, c.kind);
+    if (c.kind == kQuadrupole) {
+      EXPECT_EQ(derived.quad.k, c.k);
+    }
+    const bool placed = std::any_of(imported.model.lattice.begin(), imported.model.lattice.end(),
+                                    [&](const LatticeEntry& p) { return p.name == c.derived; });
+    EXPECT_TRUE(placed) << "the line places " << c.derived;
+  }
+}
+
+// A value of a class that cannot be computed is one message at the class's line, which counts
+// the elements that inherit it (instances that share the definition and those that change other
+// attributes), not one message per instance.
+TEST(MadxImport, AnAttributeErrorOfAClassIsReportedOnce) {
+  test::Imported imported = ImportMadx(
+      "d: drift, l=1;\n"
+      "qf: quadrupole, l=1, k1:=kx;\n"
+      "s: sequence, l=10;\n"
+      "qf.1: qf, at=1; qf.2: qf, at=3; qf.3: qf, aperture={0.01, 0.01}, at=5;\n"
+      "endsequence;\n");
+  EXPECT_FALSE(imported.result.ok);
+  int errors = 0;
+  for (const import::ImportMessage& m : imported.result.messages) errors += m.error ? 1 : 0;
+  EXPECT_EQ(errors, 1) << imported.Messages();
+  const import::ImportMessage* error = imported.FirstError();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->place.line, 2);
+  EXPECT_NE(error->text.find("QF->K1: undefined variable KX (the same in 3 more elements)"), std::string::npos)
+      << error->text;
 }
 
 // Bad input: a message with the line, no model.
