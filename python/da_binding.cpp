@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "cli/jobs/da_job.h"
 #include "python/bindings.h"
 #include "python/interruptible.h"
 #include "tracking/aperture/da_study.h"
@@ -32,14 +34,10 @@ void NeedFinite(std::initializer_list<double> values, const char* what) {
   }
 }
 
-py::array_t<double> Centres(const DaGrid& grid, bool horizontal) {
-  const int n = horizontal ? grid.h.cells : grid.v.cells;
-  py::array_t<double> a(n);
+py::array_t<double> Array(const std::vector<double>& v, double scale) {
+  py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
   auto r = a.mutable_unchecked<1>();
-  for (int i = 0; i < n; ++i) {
-    const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
-    r(i) = horizontal ? p.h : p.v;
-  }
+  for (size_t i = 0; i < v.size(); ++i) r(static_cast<py::ssize_t>(i)) = v[i] * scale;
   return a;
 }
 
@@ -107,14 +105,15 @@ py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, i
   py::dict d;
   d["plane"] = planeName;
   d["turns"] = turns;
-  d["h"] = Centres(result, true);
-  d["v"] = Centres(result, false);
-  const bool hDpp = s.plane == DaPlane::kDppY, vDpp = s.plane == DaPlane::kXDpp;
-  d["h_unit"] = hDpp ? "%" : "mm";
-  d["v_unit"] = vDpp ? "%" : "mm";
+  for (const bool horizontal : {true, false}) {
+    const cli::DaAxisKeys keys = cli::AxisKeys(s.plane, horizontal);
+    const std::vector<double> centres = cli::AxisCentres(result, horizontal);
+    d[keys.windowKey] = Array(centres, 1.0);
+    d[keys.siKey] = Array(centres, keys.toSi);
+  }
   d["survived"] = SurvivalRows(result);
   d["surviving_fraction"] = SurvivingFraction(result);
-  d["area"] = SurvivingArea(result);
+  d[cli::AreaKey(s.plane)] = SurvivingArea(result);
   d["valid"] = valid;
   py::dict acceptance;
   acceptance["ax"] = study->Setup().Acceptance().ax;

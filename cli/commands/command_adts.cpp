@@ -57,8 +57,9 @@ int RunAdts(const ParsedArgs& args, Streams io) {
   if (!out) return kExitUserError;
   const std::string& directory = *out;
   Workspace workspace;
-  const std::unique_ptr<TrackingSetup> setup = OpenTracking(workspace, *job, "adts", io);
-  if (!setup) return kExitUserError;
+  const OpenedTracking opened = OpenTracking(workspace, *job, "adts", io);
+  if (!opened.setup) return kExitUserError;
+  const TrackingSetup* setup = opened.setup.get();
   options.elementApertures = job->elementApertures;
   options.aperxMm = job->aperxMm;
   options.aperyMm = job->aperyMm;
@@ -82,7 +83,7 @@ int RunAdts(const ParsedArgs& args, Streams io) {
   } else {
     io.out << AdtsText(result) << "\nData saved to text file " << path << "\n";
   }
-  return kExitOk;
+  return MomentumFailedExit(opened, "adts", io.err);
 }
 
 }  // namespace

@@ -26,16 +26,6 @@ namespace {
 constexpr int kPictureWidth = 800;  // the window's default size
 constexpr int kPictureHeight = 450;
 
-std::vector<double> Centres(const DaGrid& grid, bool horizontal) {
-  std::vector<double> c;
-  const int n = horizontal ? grid.h.cells : grid.v.cells;
-  for (int i = 0; i < n; ++i) {
-    const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
-    c.push_back(horizontal ? p.h : p.v);
-  }
-  return c;
-}
-
 const char* Unit(DaPlane plane, bool horizontal) {
   const bool dpp = horizontal ? plane == DaPlane::kDppY : plane == DaPlane::kXDpp;
   return dpp ? "%" : "mm";
@@ -43,17 +33,20 @@ const char* Unit(DaPlane plane, bool horizontal) {
 
 void PrintJson(const DaStudy& study, const DaGrid& grid, bool valid, std::ostream& os) {
   const DaPlane plane = grid.plane;
-  const Json json = {{"plane", NameOf(plane).option},
-                     {"turns", study.Settings().turns},
-                     {"h", Centres(grid, true)},
-                     {"v", Centres(grid, false)},
-                     {"h_unit", Unit(plane, true)},
-                     {"v_unit", Unit(plane, false)},
-                     {"survived", SurvivalRows(grid)},
-                     {"surviving_fraction", SurvivingFraction(grid)},
-                     {"area", SurvivingArea(grid)},
-                     {"valid", valid},
-                     {"linear_acceptance", {{"ax", study.Setup().Acceptance().ax}, {"ay", study.Setup().Acceptance().ay}}}};
+  Json json = {{"plane", NameOf(plane).option}, {"turns", study.Settings().turns}};
+  for (const bool horizontal : {true, false}) {
+    const DaAxisKeys keys = AxisKeys(plane, horizontal);
+    const std::vector<double> centres = AxisCentres(grid, horizontal);
+    std::vector<double> si;
+    for (const double c : centres) si.push_back(c * keys.toSi);
+    json[keys.windowKey] = centres;
+    json[keys.siKey] = si;
+  }
+  json["survived"] = SurvivalRows(grid);
+  json["surviving_fraction"] = SurvivingFraction(grid);
+  json[AreaKey(plane)] = SurvivingArea(grid);
+  json["valid"] = valid;
+  json["linear_acceptance"] = {{"ax", study.Setup().Acceptance().ax}, {"ay", study.Setup().Acceptance().ay}};
   os << JsonLine(json) << "\n";
 }
 
@@ -185,11 +178,13 @@ Command DaCommand() {
           "  --out DIR              write LATTICE_dynap_P.wmf, .svg and the cell table .txt\n"
           "                         into DIR (P = xy, xp, py); an interrupted run writes none\n"
           "                         of them and leaves the files of an earlier run as they were\n"
-          "  --json                 one JSON object: {\"plane\", \"turns\", \"h\", \"v\" (cell centres),\n"
-          "                         \"h_unit\", \"v_unit\", \"survived\" (one string per row, bottom\n"
-          "                         to top, \"1\" = survived), \"surviving_fraction\", \"area\"\n"
-          "                         (in the plane's units), \"valid\", \"linear_acceptance\":\n"
-          "                         {\"ax\", \"ay\"} [m rad]}\n\n"
+          "  --json                 one JSON object: {\"plane\", \"turns\", the cell centres of\n"
+          "                         both axes in the plane's units and in SI (\"x_mm\" and \"x\" [m],\n"
+          "                         \"y_mm\" and \"y\" [m], \"dpp_percent\" and \"dpp\" [fraction]),\n"
+          "                         \"survived\" (one string per row, bottom to top, \"1\" =\n"
+          "                         survived), \"surviving_fraction\", \"area_mm2\" (xy) or\n"
+          "                         \"area_mm_percent\" (xdp, ydp), \"valid\",\n"
+          "                         \"linear_acceptance\": {\"ax\", \"ay\"} [m rad]}\n\n"
           "Progress goes to stderr. Ctrl-C ends the run: what was finished is reported (\"valid\":\n"
           "false, unfinished cells as lost) and the exit status is 1.\n",
           {SegmentOption(),

@@ -31,12 +31,12 @@ void PrintJson(const MatchJob& job, const MatchRun& run, LatticeModel& model, st
   Json values = Json::object();
   const int shown = s.points.mid >= 0 ? kMatchTargetCount : kMatchMidBetaX;
   for (int i = 0; i < shown; ++i) {
-    values[kMatchTargets[static_cast<size_t>(i)].shortName] = run.Values()[static_cast<size_t>(i)];
+    values[MatchTargetKey(i)] = run.Values()[static_cast<size_t>(i)];
   }
   Json targets = Json::object();
   for (int i = 0; i < kMatchTargetCount; ++i) {
     if (!s.selected[static_cast<size_t>(i)]) continue;
-    targets[kMatchTargets[static_cast<size_t>(i)].shortName] = s.targets[static_cast<size_t>(i)];
+    targets[MatchTargetKey(i)] = s.targets[static_cast<size_t>(i)];
   }
   const Json json = {{"converged", run.Outcome() == MatchOutcome::kSuccess},
                      {"result", TrimSpaces(MatchOutcomeText(run.Outcome()))},
@@ -187,8 +187,9 @@ Command MatchCommand() {
           "  --segment NAME      segment to expand (default: the last one of the file)\n"
           "  -o OUT.zan          write the matched lattice (only when the matching converged)\n"
           "  --json              print one JSON object: converged, result, iterations, dK, knobs,\n"
-          "                      values, targets (with --scan: file, and per step value, converged,\n"
-          "                      code, knobs)\n"
+          "                      values, targets (keyed by the short names, the orbit targets as\n"
+          "                      oxf_mm, oxpf_mrad, oxi_mm, oxpi_mrad; with --scan: file, and\n"
+          "                      per step value, converged, code, knobs)\n"
           "  --scan SHORT=FROM:TO:STEPS  scan mode: match for STEPS values of a target from FROM to TO,\n"
           "                      each from the starting strengths, and write LATTICE_scan.txt (result\n"
           "                      codes 0 success, 1 iterations, 2 solution lost, 3 ran off, 4 aborted,\n"

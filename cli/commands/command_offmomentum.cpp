@@ -42,9 +42,9 @@ bool IntOption(const ParsedArgs& args, const std::string& name, int low, int hig
   return true;
 }
 
-// The JSON names: the window's 18 names, and the ring tunes also as "Qx" and "Qy".
+// The JSON names: the window's 18 names (SiName), and the ring tunes also as "Qx" and "Qy".
 void AddNamed(Json& object, int q, const Json& values) {
-  object[std::string(kMomentumQuantities[static_cast<size_t>(q)].name)] = values;
+  object[SiName(q)] = values;
   if (q == kMomQx) object["Qx"] = values;
   if (q == kMomQy) object["Qy"] = values;
 }
@@ -188,7 +188,8 @@ Command OffmomentumCommand() {
           "  --out DIR        also write the tunes and their fit as LATTICE_momentum_1.txt\n"
           "                   into DIR\n"
           "  --json           one JSON object: dpp (fractions), quantities {NAME: values in\n"
-          "                   SI units (m, rad, eV, m rad, relative), null at failed points},\n"
+          "                   SI units (m, rad, m rad, relative; the energy loss as\n"
+          "                   \"Uloss_eV\" in eV), null at failed points},\n"
           "                   fits {NAME: coefficients from order 0 up, in powers of dp/p as\n"
           "                   a fraction, SI units}, failed (dp/p of the failed points),\n"
           "                   periodic; the ring tunes also appear as \"Qx\" and \"Qy\"\n\n"

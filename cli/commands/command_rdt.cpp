@@ -50,7 +50,7 @@ void PrintJson(const ChromModel& chrom, std::ostream& os) {
   Json terms = Json::array();
   for (int t = 0; t < kChromTermCount; ++t) {
     const Cplx v = chrom.terms[static_cast<size_t>(t)];
-    terms.push_back({{"index", t}, {"name", TrimmedTermName(t)}, {"re", v.real()}, {"im", v.imag()}, {"abs", std::abs(v)}});
+    terms.push_back({{"index", t}, {"name", TermKeyName(t)}, {"re", v.real()}, {"im", v.imag()}, {"abs", std::abs(v)}});
   }
   os << JsonLine({{"periods", chrom.periods}, {"qx", chrom.qx}, {"qy", chrom.qy}, {"terms", std::move(terms)}}) << "\n";
 }

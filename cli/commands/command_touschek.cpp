@@ -31,6 +31,10 @@ void PrintJson(const TouschekStudy& study, std::ostream& os) {
   const auto outputs = study.Outputs();
   Json labelled = Json::object();
   for (size_t i = 0; i < outputs.size(); ++i) labelled[std::string(kTouschekOutputs[i].label)] = outputs[i];
+  Json parameters = Json::object();
+  for (const TouschekSiOutput& o : kTouschekSiOutputs) {
+    parameters[o.key] = outputs[static_cast<size_t>(o.output)] * o.toSi;
+  }
   const bool dynamic = study.DynamicValid();
   Json samples = Json::array();
   for (const TouschekSample& t : study.Samples()) {
@@ -41,6 +45,7 @@ void PrintJson(const TouschekStudy& study, std::ostream& os) {
   }
   const TouschekLifetimes& l = study.Lifetimes();
   const Json json = {{"outputs", std::move(labelled)},
+                     {"parameters", std::move(parameters)},
                      {"lifetime_linear_h", l.totalLinearHours},
                      {"lifetime_dynamic_h", OptionalJson(l.totalDynamicHours, 1.0)},
                      {"touschek_linear_h", l.touschekLinear / 3600.0},
@@ -160,7 +165,11 @@ Command TouschekCommand() {
           "  --out DIR                write the files into DIR, and also LATTICE_zaplat.dat\n"
           "                           (the input of the Touschek code ZAPLAT)\n"
           "  --json                   one JSON object: outputs {label: value} (the 13 outputs\n"
-          "                           in display units), lifetime_linear_h, lifetime_dynamic_h,\n"
+          "                           in display units), parameters (periods, circumference\n"
+          "                           [m], energy_loss_eV, energy_spread and\n"
+          "                           momentum_acceptance [fractions], emittance_x, emittance_y\n"
+          "                           [m rad], bunch_charge [C], bunch_length [m],\n"
+          "                           synchrotron_tune), lifetime_linear_h, lifetime_dynamic_h,\n"
           "                           touschek_linear_h, touschek_dynamic_h, gas_elastic_h,\n"
           "                           gas_bremsstrahlung_h, warnings [text], samples [{s,\n"
           "                           ma_lin, ma_pos, ma_neg}]; the dynamic values are null\n"

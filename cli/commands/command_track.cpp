@@ -56,7 +56,7 @@ int TrackOne(const ParsedArgs& args, const TrackingSetup& setup, int turns, Stre
       for (const SpectrumPeak& p : spectrum.Peaks(plane)) {
         peaks.push_back({{"plane", plane == kPlaneX ? "x" : "y"},
                          {"frequency", p.frequency},
-                         {"amplitude", p.amplitude},
+                         {"amplitude_mm", p.amplitude},
                          {"label", TrimSpaces(p.label)}});
       }
     }
@@ -171,9 +171,11 @@ int RunTrack(const ParsedArgs& args, Streams io) {
     return kExitUsage;
   }
   Workspace workspace;
-  const std::unique_ptr<TrackingSetup> setup = OpenTracking(workspace, *job, "track", io);
-  if (!setup) return kExitUserError;
-  return file ? TrackFile(args, *setup, turns, job->threads, io) : TrackOne(args, *setup, turns, io);
+  const OpenedTracking opened = OpenTracking(workspace, *job, "track", io);
+  if (!opened.setup) return kExitUserError;
+  const int code = file ? TrackFile(args, *opened.setup, turns, job->threads, io)
+                        : TrackOne(args, *opened.setup, turns, io);
+  return code != kExitOk ? code : MomentumFailedExit(opened, "track", io.err);
 }
 
 }  // namespace
@@ -201,7 +203,7 @@ Command TrackCommand() {
               "                      1024), any count with --particles\n"
               "  --particles FILE    track every particle of FILE with the batch form\n"
               "  --json              one JSON object: {\"lost\", \"turn_lost\", \"qx\", \"qy\", \"lines\":\n"
-              "                      [{\"plane\", \"frequency\", \"amplitude\", \"label\"}]}, or with\n"
+              "                      [{\"plane\", \"frequency\", \"amplitude_mm\", \"label\"}]}, or with\n"
               "                      --particles {\"particles\": [{\"lost\", \"turn_lost\", \"x_mm\",\n"
               "                      \"px_mrad\", \"y_mm\", \"py_mrad\"}]}\n",
           options, RunTrack, 1};

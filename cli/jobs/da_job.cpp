@@ -27,6 +27,24 @@ bool Whole(double x, double low, double high) { return x == std::floor(x) && x >
 
 }  // namespace
 
+DaAxisKeys AxisKeys(DaPlane plane, bool horizontal) {
+  const bool dpp = horizontal ? plane == DaPlane::kDppY : plane == DaPlane::kXDpp;
+  if (dpp) return {"dpp_percent", "dpp", 0.01};
+  return horizontal ? DaAxisKeys{"x_mm", "x", 0.001} : DaAxisKeys{"y_mm", "y", 0.001};
+}
+
+const char* AreaKey(DaPlane plane) { return plane == DaPlane::kXY ? "area_mm2" : "area_mm_percent"; }
+
+std::vector<double> AxisCentres(const DaGrid& grid, bool horizontal) {
+  std::vector<double> c;
+  const int n = horizontal ? grid.h.cells : grid.v.cells;
+  for (int i = 0; i < n; ++i) {
+    const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
+    c.push_back(horizontal ? p.h : p.v);
+  }
+  return c;
+}
+
 std::optional<DaJob> ParseDaJob(const ParsedArgs& args, std::string& error, std::optional<DaPlane> plane) {
   DaJob job;
   DaSettings& s = job.settings;

@@ -25,6 +25,21 @@ inline constexpr TouschekInputOption kTouschekInputOptions[] = {
     {"--pressure", kTouschekPressure},
 };
 
+// The outputs of the study in SI (fractions for the energy spread and the acceptance), the
+// twins of the window's labelled outputs: the "parameters" of zan touschek --json and of the
+// Python method. Lifetimes are given in hours under their own keys.
+struct TouschekSiOutput {
+  const char* key;
+  int output;   // index into kTouschekOutputs
+  double toSi;  // SI value = displayed value * toSi
+};
+inline constexpr TouschekSiOutput kTouschekSiOutputs[] = {
+    {"periods", 0, 1.0},           {"circumference", 1, 1.0},         {"energy_loss_eV", 2, 1e6},
+    {"energy_spread", 3, 0.01},    {"emittance_x", 4, 1e-9},          {"emittance_y", 5, 1e-9},
+    {"bunch_charge", 6, 1e-9},     {"bunch_length", 7, 1e-3},         {"momentum_acceptance", 8, 0.01},
+    {"synchrotron_tune", 9, 1.0},
+};
+
 // Reads the input options into `inputs`, clamped to their ranges (with a note on `err`); false
 // after "zan COMMAND: --name needs a number" on `err`.
 bool ReadTouschekInputs(const ParsedArgs& args, TouschekInputs& inputs, double circumference,
