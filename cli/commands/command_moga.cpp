@@ -379,7 +379,7 @@ Command MogaCommand() {
           "       zan moga --write DIR --index K -o OUT.zan\n\n"
           "Optimises the integrated strengths of sextupole (b3L) and octupole (b4L) families with\n"
           "NSGA-II. Every individual first has its chromaticity restored by two sextupole\n"
-          "families; its objectives are then exactly what zan da --plane xy --json (\"area\") and\n"
+          "families; its objectives are then exactly what zan da --plane xy --json (\"area_mm2\") and\n"
           "zan touschek --track --json (\"lifetime_dynamic_h\") report for its lattice file with the\n"
           "same options. An individual that has no periodic solution or whose correction fails\n"
           "gets the worst value of every objective and a reason. The starting lattice is\n"
