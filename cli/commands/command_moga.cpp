@@ -39,13 +39,15 @@ std::optional<std::string> ReadText(const fs::path& path) {
 
 std::vector<OptionSpec> MogaOptions() {
   std::vector<OptionSpec> options = MogaStudyOptions();
-  const std::vector<OptionSpec> run = {{"--out", true, {ValueKind::kText}},
-                                       ThreadsOption(),
-                                       {"--resume", false},
-                                       {"--json", false},
-                                       {"--write", true, {ValueKind::kText}},
-                                       {"--index", true, {ValueKind::kWhole, 1, 1, 0.0, 1e15}},
-                                       {"-o", true, {ValueKind::kText}}};
+  const std::vector<OptionSpec> run = {
+      OutOption("the result directory (required)"),
+      {"--threads", true, ThreadsOption().rule, "N",
+       "individuals computed at once (default 0: all cores); the results do not depend on it"},
+      {"--resume", false, {}, "", "continue DIR from its last complete generation"},
+      JsonOption("print front.json on stdout"),
+      {"--write", true, {ValueKind::kText}, "DIR", "write the lattice of an evaluation of DIR"},
+      {"--index", true, {ValueKind::kWhole, 1, 1, 0.0, 1e15}, "K", "the evaluation to write (its \"index\")"},
+      {"-o", true, {ValueKind::kText}, "OUT.zan", "the lattice file --write writes"}};
   options.insert(options.end(), run.begin(), run.end());
   return options;
 }
@@ -389,16 +391,12 @@ Command MogaCommand() {
           "generation), front.json (objectives, hypervolume reference and history, the starting\n"
           "lattice and the final non-dominated individuals) and the pictures moga_front_A_B for\n"
           "every pair of objectives and moga_hypervolume (.wmf; .svg and .png with Qt).\n"
-          "--write writes the lattice of evaluation K (its \"index\") as the objectives saw it.\n\n" +
-              MogaStudyUsage() +
-              "  --out DIR             the result directory (required)\n"
-              "  --threads N           individuals computed at once (default: all cores); the\n"
-              "                        results do not depend on it\n"
-              "  --resume              continue DIR from its last complete generation\n"
-              "  --json                print front.json on stdout\n\n"
-              "Progress goes to stderr. Ctrl-C keeps every complete generation (exit 1); --resume\n"
-              "continues and ends with what an uninterrupted run gives.\n",
-          MogaOptions(), RunMoga, -1};
+          "--write writes the lattice of evaluation K (its \"index\") as the objectives saw it.\n",
+          MogaOptions(),
+          RunMoga,
+          -1,
+          "Progress goes to stderr. Ctrl-C keeps every complete generation (exit 1); --resume\n"
+          "continues and ends with what an uninterrupted run gives.\n"};
 }
 
 }  // namespace zan::cli

@@ -74,21 +74,15 @@ std::optional<DaJob> ParseDaJob(const ParsedArgs& args, std::string& error, std:
   s.dppOffset = dpp / 100.0;
   s.dppRange = range / 100.0;
   job.threads = static_cast<int>(threads);
+  // --grid and --aperture are checked by their shared declarations before any work starts.
   if (const std::optional<std::string> text = args.Value("--grid")) {
-    const auto e = NumberPair(*text, ',');
-    if (!e || !Whole(e->first, kMinGridExponent, kMaxGridExponent) ||
-        !Whole(e->second, kMinGridExponent, kMaxGridExponent)) {
-      error = "--grid needs two whole exponents EX,EY from 1 to 10, not \"" + *text + "\"";
-    } else {
+    if (const auto e = NumberPair(*text, ',')) {
       (s.plane == DaPlane::kDppY ? s.exponentP : s.exponentX) = static_cast<int>(e->first);
       (s.plane == DaPlane::kXDpp ? s.exponentP : s.exponentY) = static_cast<int>(e->second);
     }
   }
   if (const std::optional<std::string> text = args.Value("--aperture")) {
-    const auto a = NumberPair(*text, ',');
-    if (!a || !(a->first > 0.0) || !(a->second > 0.0)) {
-      error = "--aperture needs two positive numbers AX,AY [mm], not \"" + *text + "\"";
-    } else {
+    if (const auto a = NumberPair(*text, ',')) {
       s.aperxMm = a->first;
       s.aperyMm = a->second;
     }

@@ -9,16 +9,33 @@
 namespace zan::cli {
 
 std::vector<OptionSpec> MisalignmentOptions() {
-  std::vector<OptionSpec> options = {OrbitCutOption(), {"--element-on-girder"}, {"--exclude-bpms", false}};
-  for (const MicroOption& o : kElementErrorOptions) options.push_back({o.name});
-  for (const KindOption& k : kKindErrorOptions) {
-    for (const char* f : kKindErrorFields) options.push_back({std::string(k.prefix) + f});
+  constexpr ValueRule kNumber = {ValueKind::kNumber};
+  std::vector<OptionSpec> options = {OrbitCutOption()};
+  const auto unit = [](const std::string& name) { return name.ends_with("roll") ? "URAD" : "UM"; };
+  for (const MicroOption& o : kElementErrorOptions) {
+    const std::string name = o.name;
+    const std::string what = name.starts_with("--element") ? "every magnet (column \"Elem.\" of the window)"
+                             : name.starts_with("--girder") ? "the girders"
+                                                            : "the girder joints";
+    options.push_back({name, true, kNumber, unit(name), "rms error of " + what + " [um or urad]"});
   }
+  for (const KindOption& k : kKindErrorOptions) {
+    for (const char* f : kKindErrorFields) {
+      const std::string name = std::string(k.prefix) + f;
+      options.push_back({name, true, kNumber, unit(name),
+                         "rms error of the " + std::string(k.name) + " magnets instead [um or urad]"});
+    }
+  }
+  options.push_back({"--element-on-girder", true, kNumber, "PCT",
+                     "factor on the errors of magnets on girders [%] (default 100)"});
+  options.push_back({"--exclude-bpms", false, {}, "", "leave the monitors aligned"});
   return options;
 }
 
 std::vector<OptionSpec> CorrectionOptions() {
-  return {{"--correct", false}, OrbitIterationsOption(), SingularValuesOption()};
+  return {{"--correct", false, {}, "", "correct the orbit with the correctors by SVD"},
+          OrbitIterationsOption(),
+          SingularValuesOption()};
 }
 
 bool NumberOption(const ParsedArgs& args, const std::string& command, const std::string& name, double& value,
@@ -58,37 +75,26 @@ std::optional<MisalignmentInputs> ReadMisalignmentOptions(const ParsedArgs& args
   if (withSeed) ok = NumberOption(args, command, "--seed", seed, err) && ok;
   ok = NumberOption(args, command, "--cut", cut, err) && ok;
   if (!ok) return std::nullopt;
-  if (seed != std::floor(seed) || std::abs(seed) > 9.0e15) {
-    err << "zan " << command << ": --seed needs an integer\n";
-    return std::nullopt;
-  }
+  // --seed and --cut are checked by their declarations (a whole number, at least 1).
   in.elementOnGirder = factor / 100.0;
   in.seed = static_cast<std::int64_t>(seed);
-  in.cut = std::max(1.0, cut);
+  in.cut = cut;
   in.includeMonitors = !args.Has("--exclude-bpms");
   return in;
 }
 
 bool ReadCorrectionOptions(const ParsedArgs& args, const std::string& command, int& iterations,
                            std::array<int, 2>& singularValues, std::ostream& err) {
+  // Both options are checked by their declarations before the command starts.
   double count = 1.0;
   if (!NumberOption(args, command, "--iterations", count, err)) return false;
-  if (count < 1.0 || count > 1000.0 || count != std::floor(count)) {
-    err << "zan " << command << ": --iterations needs a number from 1 to 1000\n";
-    return false;
-  }
   iterations = static_cast<int>(count);
   const std::optional<std::string> text = args.Value("--singular-values");
   if (!text) return true;
   const size_t comma = text->find(',');
   const std::optional<double> nx = ParseNumber(text->substr(0, comma));
   const std::optional<double> ny = comma == std::string::npos ? nx : ParseNumber(text->substr(comma + 1));
-  if (!nx || !ny || *nx < 1 || *ny < 1 || *nx > 1e6 || *ny > 1e6) {
-    err << "zan " << command << ": --singular-values needs NX,NY (whole numbers of at least 1), not \"" << *text
-        << "\"\n";
-    return false;
-  }
-  singularValues = {static_cast<int>(*nx), static_cast<int>(*ny)};
+  singularValues = {static_cast<int>(nx.value_or(0.0)), static_cast<int>(ny.value_or(0.0))};
   return true;
 }
 

@@ -3,6 +3,7 @@
 // is given (a Python method passes its argument as the option's text to CheckOptionValue).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "cli/jobs/args.h"
@@ -16,6 +17,8 @@ OptionSpec DaGridOption();           // --grid EX,EY: two whole exponents from 1
 OptionSpec OrbitIterationsOption();  // --iterations N of the orbit correction: 1 to 1000
 OptionSpec SingularValuesOption();   // --singular-values NX[,NY]: whole numbers of at least 1
 OptionSpec OrbitCutOption();         // --cut C of the Gaussian errors: at least 1 [rms]
+OptionSpec JsonOption(const std::string& what);  // --json, printing `what`
+OptionSpec OutOption(const std::string& what);   // --out DIR, writing `what` there
 
 // Every declaration above, for the Python methods to find one by its option name.
 std::vector<OptionSpec> SharedOptions();

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/jobs/args.h"
 #include "tracking/touschek/touschek_fields.h"
@@ -39,6 +40,10 @@ inline constexpr TouschekSiOutput kTouschekSiOutputs[] = {
     {"bunch_charge", 6, 1e-9},     {"bunch_length", 7, 1e-3},         {"momentum_acceptance", 8, 0.01},
     {"synchrotron_tune", 9, 1.0},
 };
+
+// The declarations of the input options (finite numbers; values outside an input's range are
+// brought into it when read), in the order of kTouschekInputOptions.
+std::vector<OptionSpec> TouschekInputOptionSpecs();
 
 // Reads the input options into `inputs`, clamped to their ranges (with a note on `err`); false
 // after "zan COMMAND: --name needs a number" on `err`.

@@ -12,15 +12,13 @@
 namespace zan::cli {
 
 std::vector<OptionSpec> TrackingJobOptions() {
-  return {SegmentOption(), {"--dpp"}, {"--track-point"}, ApertureOption(), ThreadsOption()};
-}
-
-std::string TrackingJobUsage() {
-  return "  --segment NAME      segment to expand (default: the last one of the file)\n"
-         "  --dpp PERCENT       momentum deviation, in percent (default 0)\n"
-         "  --track-point S     observation point [m] within the first period (default 0)\n"
-         "  --aperture AX,AY    global elliptical apertures [mm] instead of the element apertures\n"
-         "  --threads N         threads for many particles (default: all cores)\n";
+  return {SegmentOption(),
+          {"--dpp", true, {ValueKind::kNumber, 1, 1, -100.0, 100.0, false, "%"}, "PERCENT",
+           "momentum deviation (default 0)"},
+          {"--track-point", true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, "m"}, "S",
+           "observation point within the first period (default 0)"},
+          ApertureOption(),
+          ThreadsOption()};
 }
 
 double NumberOr(const ParsedArgs& args, const std::string& name, double fallback, std::string& error) {

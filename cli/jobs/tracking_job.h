@@ -25,7 +25,6 @@ struct TrackingJob {
 };
 
 std::vector<OptionSpec> TrackingJobOptions();
-std::string TrackingJobUsage();
 
 // Reads the shared options; on a bad value returns nothing and sets `error`.
 std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string& error);
