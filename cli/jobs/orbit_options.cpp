@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "cli/jobs/shared_options.h"
 #include "core/text/format.h"
@@ -9,25 +10,27 @@
 namespace zan::cli {
 
 std::vector<OptionSpec> MisalignmentOptions() {
-  constexpr ValueRule kNumber = {ValueKind::kNumber};
+  // Rolls in microradians, shifts in micrometres.
+  const auto micro = [](const std::string& name, const std::string& what) {
+    const bool roll = name.ends_with("roll");
+    return OptionSpec{name, true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, roll ? "urad" : "um"},
+                      roll ? "URAD" : "UM", "rms error of " + what};
+  };
   std::vector<OptionSpec> options = {OrbitCutOption()};
-  const auto unit = [](const std::string& name) { return name.ends_with("roll") ? "URAD" : "UM"; };
   for (const MicroOption& o : kElementErrorOptions) {
     const std::string name = o.name;
-    const std::string what = name.starts_with("--element") ? "every magnet (column \"Elem.\" of the window)"
-                             : name.starts_with("--girder") ? "the girders"
-                                                            : "the girder joints";
-    options.push_back({name, true, kNumber, unit(name), "rms error of " + what + " [um or urad]"});
+    options.push_back(micro(name, name.starts_with("--element") ? "every magnet (column \"Elem.\" of the window)"
+                                  : name.starts_with("--girder") ? "the girders"
+                                                                 : "the girder joints"));
   }
-  for (const KindOption& k : kKindErrorOptions) {
+  constexpr const char* kKindNames[] = {"the quadrupoles", "the bends", "the sextupoles"};
+  for (size_t k = 0; k < std::size(kKindErrorOptions); ++k) {
     for (const char* f : kKindErrorFields) {
-      const std::string name = std::string(k.prefix) + f;
-      options.push_back({name, true, kNumber, unit(name),
-                         "rms error of the " + std::string(k.name) + " magnets instead [um or urad]"});
+      options.push_back(micro(std::string(kKindErrorOptions[k].prefix) + f, std::string(kKindNames[k]) + " instead"));
     }
   }
-  options.push_back({"--element-on-girder", true, kNumber, "PCT",
-                     "factor on the errors of magnets on girders [%] (default 100)"});
+  options.push_back({"--element-on-girder", true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, "%"}, "PCT",
+                     "factor on the errors of magnets on girders (default 100)"});
   options.push_back({"--exclude-bpms", false, {}, "", "leave the monitors aligned"});
   return options;
 }
