@@ -12,6 +12,7 @@
 #include "cli/jobs/da_job.h"
 #include "python/bindings.h"
 #include "python/interruptible.h"
+#include "python/number_array.h"
 #include "tracking/aperture/da_study.h"
 
 namespace py = pybind11;
@@ -32,13 +33,6 @@ void NeedFinite(std::initializer_list<double> values, const char* what) {
   for (const double v : values) {
     if (!std::isfinite(v)) throw py::value_error(std::string(what) + " must be finite numbers");
   }
-}
-
-py::array_t<double> Array(const std::vector<double>& v, double scale) {
-  py::array_t<double> a(static_cast<py::ssize_t>(v.size()));
-  auto r = a.mutable_unchecked<1>();
-  for (size_t i = 0; i < v.size(); ++i) r(static_cast<py::ssize_t>(i)) = v[i] * scale;
-  return a;
 }
 
 py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, int turns, double dpp,
@@ -107,9 +101,8 @@ py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, i
   d["turns"] = turns;
   for (const bool horizontal : {true, false}) {
     const cli::DaAxisKeys keys = cli::AxisKeys(s.plane, horizontal);
-    const std::vector<double> centres = cli::AxisCentres(result, horizontal);
-    d[keys.windowKey] = Array(centres, 1.0);
-    d[keys.siKey] = Array(centres, keys.toSi);
+    d[keys.windowKey] = NumberArray(cli::AxisCentres(result, horizontal));
+    d[keys.siKey] = NumberArray(cli::AxisCentres(result, horizontal, keys.toSi));
   }
   d["survived"] = SurvivalRows(result);
   d["surviving_fraction"] = SurvivingFraction(result);

@@ -36,11 +36,8 @@ void PrintJson(const DaStudy& study, const DaGrid& grid, bool valid, std::ostrea
   Json json = {{"plane", NameOf(plane).option}, {"turns", study.Settings().turns}};
   for (const bool horizontal : {true, false}) {
     const DaAxisKeys keys = AxisKeys(plane, horizontal);
-    const std::vector<double> centres = AxisCentres(grid, horizontal);
-    std::vector<double> si;
-    for (const double c : centres) si.push_back(c * keys.toSi);
-    json[keys.windowKey] = centres;
-    json[keys.siKey] = si;
+    json[keys.windowKey] = AxisCentres(grid, horizontal);
+    json[keys.siKey] = AxisCentres(grid, horizontal, keys.toSi);
   }
   json["survived"] = SurvivalRows(grid);
   json["surviving_fraction"] = SurvivingFraction(grid);
@@ -116,7 +113,10 @@ int RunDa(const ParsedArgs& args, Streams io) {
     return kExitUserError;
   }
   DaStudy study(workspace.lattice, job->settings);
-  if (job->settings.plane == DaPlane::kXY && !study.SetSettings(job->settings)) {
+  // No closed orbit at --dpp: the run goes on at dp/p = 0, as the window resets it, but the
+  // command does not report success for an aperture that is not the one asked for.
+  const bool momentumReset = job->settings.plane == DaPlane::kXY && !study.SetSettings(job->settings);
+  if (momentumReset) {
     io.err << "zan da: " << MomentumTooLargeText(job->settings.dppOffset * 100.0) << " Reset to dp/p = 0.\n";
     DaSettings reset = job->settings;
     reset.dppOffset = 0.0;
@@ -142,7 +142,8 @@ int RunDa(const ParsedArgs& args, Streams io) {
   } else {
     PrintRows(grid, io.out);
   }
-  return ok ? kExitOk : kExitUserError;
+  if (momentumReset) io.err << "zan da: the aperture is that of dp/p = 0, not of the momentum asked for\n";
+  return ok && !momentumReset ? kExitOk : kExitUserError;
 }
 
 }  // namespace
@@ -186,7 +187,9 @@ Command DaCommand() {
           RunDa,
           1,
           "Progress goes to stderr. Ctrl-C ends the run: what was finished is reported (\"valid\":\n"
-          "false, unfinished cells as lost) and the exit status is 1.\n"};
+          "false, unfinished cells as lost) and the exit status is 1. Without a closed orbit at\n"
+          "--dpp the aperture of dp/p = 0 is computed, as the window resets it, and the exit\n"
+          "status is 1.\n"};
 }
 
 }  // namespace zan::cli

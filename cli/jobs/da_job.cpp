@@ -35,12 +35,12 @@ DaAxisKeys AxisKeys(DaPlane plane, bool horizontal) {
 
 const char* AreaKey(DaPlane plane) { return plane == DaPlane::kXY ? "area_mm2" : "area_mm_percent"; }
 
-std::vector<double> AxisCentres(const DaGrid& grid, bool horizontal) {
+std::vector<double> AxisCentres(const DaGrid& grid, bool horizontal, double scale) {
   std::vector<double> c;
   const int n = horizontal ? grid.h.cells : grid.v.cells;
   for (int i = 0; i < n; ++i) {
     const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
-    c.push_back(horizontal ? p.h : p.v);
+    c.push_back((horizontal ? p.h : p.v) * scale);
   }
   return c;
 }

@@ -34,8 +34,8 @@ DaAxisKeys AxisKeys(DaPlane plane, bool horizontal);
 // "area_mm_percent" in the planes with dp/p.
 const char* AreaKey(DaPlane plane);
 
-// The cell centres along one axis, in the plane's window units (mm or %).
-std::vector<double> AxisCentres(const DaGrid& grid, bool horizontal);
+// The cell centres along one axis, in the plane's window units (mm or %) times `scale`.
+std::vector<double> AxisCentres(const DaGrid& grid, bool horizontal, double scale = 1.0);
 
 // The run as the options ask; an explicit grid when --x-range, --y-range and --cells are given.
 struct DaJob {

@@ -58,12 +58,16 @@ std::vector<KeyUnit> Joined(std::vector<KeyUnit> a, const std::vector<KeyUnit>& 
   return a;
 }
 
-std::vector<KeyUnit> DaKeys(bool xy) {
-  std::vector<KeyUnit> keys = {{"plane", "text"}, {"turns", "1"}, {"survived", "text"}, {"surviving_fraction", "1"},
-                               {"valid", "bool"}, {"linear_acceptance/ax", "m rad"}, {"linear_acceptance/ay", "m rad"}};
-  if (xy) return Joined(keys, {{"x_mm", "mm"}, {"x", "m"}, {"y_mm", "mm"}, {"y", "m"}, {"area_mm2", "mm2"}});
-  return Joined(keys, {{"x_mm", "mm"}, {"x", "m"}, {"dpp_percent", "%"}, {"dpp", "fraction"},
-                       {"area_mm_percent", "mm %"}});
+// The keys of zan da for a plane: each axis in the plane's unit and in SI, the area in the
+// plane's units.
+std::vector<KeyUnit> DaKeys(const std::string& plane) {
+  const std::vector<KeyUnit> keys = {{"plane", "text"}, {"turns", "1"}, {"survived", "text"},
+                                     {"surviving_fraction", "1"}, {"valid", "bool"},
+                                     {"linear_acceptance/ax", "m rad"}, {"linear_acceptance/ay", "m rad"}};
+  const std::vector<KeyUnit> x = {{"x_mm", "mm"}, {"x", "m"}}, y = {{"y_mm", "mm"}, {"y", "m"}};
+  const std::vector<KeyUnit> dpp = {{"dpp_percent", "%"}, {"dpp", "fraction"}};
+  if (plane == "xy") return Joined(Joined(Joined(keys, x), y), {{"area_mm2", "mm2"}});
+  return Joined(Joined(Joined(keys, plane == "xdp" ? x : y), dpp), {{"area_mm_percent", "mm %"}});
 }
 
 std::vector<KeyUnit> TouschekLifetimes() {
@@ -159,13 +163,9 @@ const std::vector<JsonCase>& Cases() {
                {"gas_bremsstrahlung_h", "h"},
                {"warnings", "text"}},
               TouschekLifetimes())},
-      {"da xy", {"da", "RING", "--plane", "xy", "--grid", "2,2", "--turns", "5"}, DaKeys(true)},
-      {"da xdp", {"da", "RING", "--plane", "xdp", "--grid", "2,2", "--turns", "5"}, DaKeys(false)},
-      {"da ydp",
-       {"da", "RING", "--plane", "ydp", "--grid", "2,2", "--turns", "5"},
-       {{"plane", "text"}, {"turns", "1"}, {"survived", "text"}, {"surviving_fraction", "1"}, {"valid", "bool"},
-        {"linear_acceptance/ax", "m rad"}, {"linear_acceptance/ay", "m rad"}, {"dpp_percent", "%"},
-        {"dpp", "fraction"}, {"y_mm", "mm"}, {"y", "m"}, {"area_mm_percent", "mm %"}}},
+      {"da xy", {"da", "RING", "--plane", "xy", "--grid", "2,2", "--turns", "5"}, DaKeys("xy")},
+      {"da xdp", {"da", "RING", "--plane", "xdp", "--grid", "2,2", "--turns", "5"}, DaKeys("xdp")},
+      {"da ydp", {"da", "RING", "--plane", "ydp", "--grid", "2,2", "--turns", "5"}, DaKeys("ydp")},
       {"import",
        {"import", "OUT/ring.madx", "-o", "OUT/imported.zan"},
        {{"ok", "bool"}, {"output", "text"}, {"file", "text"}, {"elements", "1"}, {"positions", "1"},
