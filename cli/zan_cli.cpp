@@ -18,6 +18,13 @@ void PrintOverview(std::ostream& os) {
 
 }  // namespace
 
+std::string HelpText(const Command& command) {
+  std::string text = command.usage;
+  if (!command.options.empty()) text += "\nOptions:\n" + OptionsHelp(command.options);
+  if (!command.notes.empty()) text += "\n" + command.notes;
+  return text;
+}
+
 int RunZan(const std::vector<std::string>& words, Streams io) {
   if (words.empty()) {
     PrintOverview(io.err);
@@ -37,7 +44,7 @@ int RunZan(const std::vector<std::string>& words, Streams io) {
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     auto args = ParseArgs(rest, command.options, error);
     if (args && args->help) {
-      io.out << command.usage;
+      io.out << HelpText(command);
       return kExitOk;
     }
     if (args && command.positionalCount >= 0 && static_cast<int>(args->positional.size()) != command.positionalCount) {
@@ -45,7 +52,7 @@ int RunZan(const std::vector<std::string>& words, Streams io) {
       args.reset();
     }
     if (!args) {
-      io.err << "zan " << command.name << ": " << error << "\n\n" << command.usage;
+      io.err << "zan " << command.name << ": " << error << "\n\n" << HelpText(command);
       return kExitUsage;
     }
     return command.run(*args, io);

@@ -9,4 +9,12 @@ std::string_view TrimmedTermName(int term) {
   return name;
 }
 
+std::string TermKeyName(int term) {
+  std::string key;
+  for (const char c : TrimmedTermName(term)) {
+    if (c != ' ' || key.empty() || key.back() != ' ') key += c;
+  }
+  return key;
+}
+
 }  // namespace zan

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace zan {
@@ -69,6 +70,10 @@ inline constexpr std::array<ChromTerm, kChromTermCount> kChromTerms{{
 
 // The display name without its padding.
 std::string_view TrimmedTermName(int term);
+
+// The name as a key for scripts (JSON, Python): without padding and with every run of blanks
+// made one blank ("Qx-2Qy H10020", "CrX lin").
+std::string TermKeyName(int term);
 
 // Exponents (j, k, l, m, p) of a monomial or driving term.
 struct TermExponents {

@@ -7,9 +7,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "cli/jobs/da_job.h"
 #include "python/bindings.h"
 #include "python/interruptible.h"
+#include "python/number_array.h"
 #include "tracking/aperture/da_study.h"
 
 namespace py = pybind11;
@@ -30,17 +33,6 @@ void NeedFinite(std::initializer_list<double> values, const char* what) {
   for (const double v : values) {
     if (!std::isfinite(v)) throw py::value_error(std::string(what) + " must be finite numbers");
   }
-}
-
-py::array_t<double> Centres(const DaGrid& grid, bool horizontal) {
-  const int n = horizontal ? grid.h.cells : grid.v.cells;
-  py::array_t<double> a(n);
-  auto r = a.mutable_unchecked<1>();
-  for (int i = 0; i < n; ++i) {
-    const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
-    r(i) = horizontal ? p.h : p.v;
-  }
-  return a;
 }
 
 py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, int turns, double dpp,
@@ -107,14 +99,14 @@ py::dict DynamicAperture(const Lattice& lattice, const std::string& planeName, i
   py::dict d;
   d["plane"] = planeName;
   d["turns"] = turns;
-  d["h"] = Centres(result, true);
-  d["v"] = Centres(result, false);
-  const bool hDpp = s.plane == DaPlane::kDppY, vDpp = s.plane == DaPlane::kXDpp;
-  d["h_unit"] = hDpp ? "%" : "mm";
-  d["v_unit"] = vDpp ? "%" : "mm";
+  for (const bool horizontal : {true, false}) {
+    const cli::DaAxisKeys keys = cli::AxisKeys(s.plane, horizontal);
+    d[keys.windowKey] = NumberArray(cli::AxisCentres(result, horizontal));
+    d[keys.siKey] = NumberArray(cli::AxisCentres(result, horizontal, keys.toSi));
+  }
   d["survived"] = SurvivalRows(result);
   d["surviving_fraction"] = SurvivingFraction(result);
-  d["area"] = SurvivingArea(result);
+  d[cli::AreaKey(s.plane)] = SurvivingArea(result);
   d["valid"] = valid;
   py::dict acceptance;
   acceptance["ax"] = study->Setup().Acceptance().ax;

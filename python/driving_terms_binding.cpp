@@ -43,7 +43,7 @@ py::dict DrivingTerms(const Lattice& lattice, std::optional<int> periods, bool s
     const Cplx v = chrom.terms[static_cast<size_t>(t)];
     py::dict term;
     term["index"] = t;
-    term["name"] = std::string(TrimmedTermName(t));
+    term["name"] = TermKeyName(t);
     term["re"] = v.real();
     term["im"] = v.imag();
     term["abs"] = std::abs(v);

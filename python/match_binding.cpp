@@ -48,7 +48,7 @@ py::dict Result(const cli::MatchJob& job, const MatchRun& run, LatticeModel& mod
     knobs[py::str(job.knobNames[j])] = KnobValue(model, s.knobs[j], quiet);
   }
   const int shown = s.points.mid >= 0 ? kMatchTargetCount : kMatchMidBetaX;
-  const auto key = [](int i) { return py::str(std::string(kMatchTargets[static_cast<size_t>(i)].shortName)); };
+  const auto key = [](int i) { return py::str(cli::MatchTargetKey(i)); };
   for (int i = 0; i < shown; ++i) values[key(i)] = run.Values()[static_cast<size_t>(i)];
   for (int i = 0; i < kMatchTargetCount; ++i) {
     if (s.selected[static_cast<size_t>(i)]) targets[key(i)] = s.targets[static_cast<size_t>(i)];

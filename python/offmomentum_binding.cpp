@@ -19,9 +19,9 @@ namespace py = pybind11;
 namespace zan::python {
 namespace {
 
-// Under the quantity's name, and the ring tunes also as "Qx" and "Qy".
+// Under the quantity's SI name, and the ring tunes also as "Qx" and "Qy".
 void Put(py::dict& d, int q, const py::object& value) {
-  d[py::str(std::string(kMomentumQuantities[static_cast<size_t>(q)].name))] = value;
+  d[py::str(SiName(q))] = value;
   if (q == kMomQx) d["Qx"] = value;
   if (q == kMomQy) d["Qy"] = value;
 }

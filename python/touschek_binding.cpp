@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/jobs/touschek_inputs.h"
 #include "core/settings/settings_keys.h"
 #include "python/bindings.h"
 #include "python/interruptible.h"
@@ -20,20 +21,37 @@ namespace py = pybind11;
 namespace zan::python {
 namespace {
 
-// Keyword names of the inputs 2..12, in the order they are applied (the harmonic number before
-// the bunches, which may not exceed it); the units of zan touschek's options.
+// Keyword names of the inputs 2..12, in SI with fractions, in the order they are applied (the
+// harmonic number before the bunches, which may not exceed it), with the factor to the window's
+// unit. `old` is the keyword an earlier version took in the window's unit: refused with a
+// pointer to its successor, so that an old call fails loudly instead of being 100 times off.
 struct InputName {
   const char* name;
   int input;
+  double toWindow;  // window value = SI value * toWindow
+  const char* old;
 };
 constexpr InputName kInputNames[] = {
-    {"coupling", kTouschekCoupling}, {"current", kTouschekCurrent},
-    {"voltage", kTouschekVoltage},   {"harmonic", kTouschekHarmonic},
-    {"bunches", kTouschekBunches},   {"ds", kTouschekDs},
-    {"dpp_resolution", kTouschekResolution}, {"turns", kTouschekTurns},
-    {"gas_z", kTouschekGasZ},        {"gas_n", kTouschekGasN},
-    {"pressure", kTouschekPressure},
+    {"coupling_ratio", kTouschekCoupling, 100.0, "coupling"},
+    {"beam_current", kTouschekCurrent, 1e3, "current"},
+    {"rf_voltage", kTouschekVoltage, 1e-6, "voltage"},
+    {"harmonic", kTouschekHarmonic, 1.0, nullptr},
+    {"bunches", kTouschekBunches, 1.0, nullptr},
+    {"ds", kTouschekDs, 1.0, nullptr},
+    {"momentum_resolution", kTouschekResolution, 100.0, "dpp_resolution"},
+    {"turns", kTouschekTurns, 1.0, nullptr},
+    {"gas_z", kTouschekGasZ, 1.0, nullptr},
+    {"gas_n", kTouschekGasN, 1.0, nullptr},
+    {"gas_pressure", kTouschekPressure, 1e7, "pressure"},  // 1 pbar = 1e-7 Pa
 };
+
+// The SI unit of each keyword, for the message to an old caller.
+const char* UnitText(const InputName& n) {
+  if (n.toWindow == 100.0) return "a fraction";
+  if (n.input == kTouschekCurrent) return "in A";
+  if (n.input == kTouschekVoltage) return "in V";
+  return "in Pa";
+}
 
 py::object Hours(const std::optional<double>& seconds) {
   if (!seconds) return py::none();
@@ -46,11 +64,17 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
   for (const auto& item : options) {
     const std::string key = py::str(item.first);
     bool known = false;
-    for (const InputName& n : kInputNames) known = known || key == n.name;
+    for (const InputName& n : kInputNames) {
+      known = known || key == n.name;
+      if (n.old != nullptr && key == n.old) {
+        throw py::type_error("touschek() takes " + std::string(n.name) + " (" + UnitText(n) + ") instead of '" + key +
+                             "' (in the window's unit)");
+      }
+    }
     if (!known) throw py::type_error("touschek() got an unexpected keyword argument '" + key + "'");
   }
-  if (!options.contains("voltage") || !options.contains("harmonic")) {
-    throw py::type_error("touschek() needs the keyword arguments 'voltage' and 'harmonic': the RF bucket of the "
+  if (!options.contains("rf_voltage") || !options.contains("harmonic")) {
+    throw py::type_error("touschek() needs the keyword arguments 'rf_voltage' and 'harmonic': the RF bucket of the "
                          "ring decides the acceptance and the bunch length");
   }
   SettingsStore settings;
@@ -67,7 +91,7 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
     const double v = options[n.name].cast<double>();
     if (!std::isfinite(v)) throw py::value_error(std::string(n.name) + " must be a finite number");
     py::gil_scoped_release release;
-    study->SetInput(n.input, v);
+    study->SetInput(n.input, v * n.toWindow);
   }
   if (const std::string failure = study->Failure(); !failure.empty()) throw CalculationError(failure);
   if (track) {
@@ -100,8 +124,14 @@ py::dict RunTouschek(const Lattice& lattice, const py::dict& options, bool track
   samples["ma_lin"] = Array(lin);
   samples["ma_pos"] = Array(pos);
   samples["ma_neg"] = Array(neg);
+  py::dict parameters;
+  for (const cli::TouschekSiOutput& o : cli::kTouschekSiOutputs) {
+    const double v = values[static_cast<size_t>(o.output)] * o.toSi;
+    parameters[o.key] = std::isfinite(v) ? py::object(py::float_(v)) : py::none();
+  }
   py::dict d;
   d["outputs"] = outputs;
+  d["parameters"] = parameters;
   d["lifetime_linear_h"] = l.totalLinearHours;
   d["lifetime_dynamic_h"] = l.totalDynamicHours ? py::object(py::float_(*l.totalDynamicHours)) : py::none();
   d["touschek_linear_h"] = l.touschekLinear / 3600.0;

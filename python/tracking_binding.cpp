@@ -63,7 +63,7 @@ cli::TrackingJob MakeJob(double dpp, double trackPoint, const Aperture& aperture
 Opened Open(LatticeModel model, const cli::TrackingJob& job, const std::string& command) {
   std::ostringstream out, err;
   Opened opened;
-  opened.setup = cli::OpenTrackingSetup(model, job, command, {out, err});
+  opened.setup = cli::OpenTrackingSetup(model, job, command, {out, err}).setup;
   opened.warning = err.str();
   while (!opened.warning.empty() && opened.warning.back() == '\n') opened.warning.pop_back();
   return opened;
@@ -133,7 +133,7 @@ py::tuple TrackOne(const Lattice& lattice, double x, double px, double y, double
       py::dict peak;
       peak["plane"] = plane == kPlaneX ? "x" : "y";
       peak["frequency"] = p.frequency;
-      peak["amplitude"] = p.amplitude;
+      peak["amplitude_mm"] = p.amplitude;
       peak["label"] = TrimSpaces(p.label);
       peaks.append(peak);
     }

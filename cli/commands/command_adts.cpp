@@ -43,10 +43,8 @@ int RunAdts(const ParsedArgs& args, Streams io) {
   const double turns = NumberOr(args, "--turns", options.turns, error);
   options.steps = static_cast<int>(steps);
   options.turns = static_cast<int>(turns);
-  if (error.empty() && (options.steps != steps || options.steps < 1 || options.steps > 10000)) {
-    error = "--steps needs a whole number from 1 to 10000";
-  }
-  if (error.empty() && (options.turns != turns || !ValidSpectrumTurns(options.turns))) {
+  // --steps and the range of --turns are checked by their declarations; a power of two here.
+  if (error.empty() && !ValidSpectrumTurns(options.turns)) {
     error = "--turns must be a power of two from 16 to 2048";
   }
   if (!job || !error.empty()) {
@@ -57,8 +55,9 @@ int RunAdts(const ParsedArgs& args, Streams io) {
   if (!out) return kExitUserError;
   const std::string& directory = *out;
   Workspace workspace;
-  const std::unique_ptr<TrackingSetup> setup = OpenTracking(workspace, *job, "adts", io);
-  if (!setup) return kExitUserError;
+  const OpenedTracking opened = OpenTracking(workspace, *job, "adts", io);
+  if (!opened.setup) return kExitUserError;
+  const TrackingSetup* setup = opened.setup.get();
   options.elementApertures = job->elementApertures;
   options.aperxMm = job->aperxMm;
   options.aperyMm = job->aperyMm;
@@ -82,31 +81,31 @@ int RunAdts(const ParsedArgs& args, Streams io) {
   } else {
     io.out << AdtsText(result) << "\nData saved to text file " << path << "\n";
   }
-  return kExitOk;
+  return MomentumFailedExit(opened, "adts", io.err);
 }
 
 }  // namespace
 
 Command AdtsCommand() {
   std::vector<OptionSpec> options = TrackingJobOptions();
-  for (const char* name : {"--steps", "--turns", "--out"}) options.push_back({name});
-  options.push_back({"--json", false});
+  const std::vector<OptionSpec> more = {
+      {"--steps", true, {ValueKind::kWhole, 1, 1, 1.0, 10000.0}, "N", "steps per series (default 50)"},
+      {"--turns", true, {ValueKind::kWhole, 1, 1, 16.0, 2048.0}, "N", "turns per particle, a power of two (default 128)"},
+      OutOption("write the file into DIR (made when missing)"),
+      JsonOption("one JSON object: {\"series\": [{\"name\": \"Qxx\"|\"Qxy\"|\"Qyy\", \"points\": [{\"two_jx\", "
+                 "\"two_jy\", \"dqx\", \"dqy\"}]}]}, 2J in m rad, tune shifts of lost steps null")};
+  options.insert(options.end(), more.begin(), more.end());
   return {"adts", "tune shifts with amplitude from tracking; writes NAME_adts.txt",
           "Usage: zan adts LATTICE [OPTIONS]\n\n"
           "Tracks three series of particles of growing invariant up to the coupled acceptance\n"
           "(horizontal, coupled and vertical excitation; the vertical series is shortened when\n"
           "the vertical acceptance is below 0.3 of the horizontal) and takes the tune shifts\n"
           "from the main spectrum lines. Writes NAME_adts.txt (2Jx, 2Jy [m rad], dQx, dQy per\n"
-          "step; a lost step gives 2Jx and 2Jy only) into the lattice's directory.\n\n" +
-              TrackingJobUsage() +
-              "  --steps N           steps per series (default 50)\n"
-              "  --turns N           turns per particle, a power of two 16 .. 2048 (default 128)\n"
-              "  --out DIR           write the file into DIR (made when missing)\n"
-              "  --json              one JSON object: {\"series\": [{\"name\": \"Qxx\"|\"Qxy\"|\"Qyy\",\n"
-              "                      \"points\": [{\"two_jx\", \"two_jy\", \"dqx\", \"dqy\"}]}]}, 2J in\n"
-              "                      m rad, tune shifts of lost steps null\n\n"
-              "Progress goes to stderr. Ctrl-C ends the run without a result or file, exit status 1.\n",
-          options, RunAdts, 1};
+          "step; a lost step gives 2Jx and 2Jy only) into the lattice's directory.\n",
+          options, RunAdts, 1,
+          "Progress goes to stderr. Ctrl-C ends the run without a result or file, exit status 1.\n"
+          "Without a closed orbit at --dpp the scan runs with the dp/p = 0 acceptances, as the\n"
+          "window offers, and the exit status is 1.\n"};
 }
 
 }  // namespace zan::cli

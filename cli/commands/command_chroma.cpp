@@ -147,18 +147,17 @@ Command ChromaCommand() {
           "Sets the strengths of the two sextupole families so that the ring chromaticities of\n"
           "the optics (periodic solution, sextupole kicks on) take the target values, prints\n"
           "the two integrated strengths b3L (slices times b3L of one slice) and the\n"
-          "chromaticities reached, and writes the corrected lattice with -o.\n\n"
-          "  --families F1,F2    the element names of the two sextupole families\n"
-          "  --target XI_X,XI_Y  ring chromaticities to reach (default 0,0)\n"
-          "  --segment NAME      the segment to expand (default: the last of the file)\n"
-          "  -o FILE             write the corrected lattice to FILE in ZAN's own format\n"
-          "  --json              one JSON object: families {NAME: b3L} and chromaticity [x, y]\n\n"
+          "chromaticities reached, and writes the corrected lattice with -o.\n",
+          {{"--families", true, {ValueKind::kText}, "F1,F2", "the element names of the two sextupole families"},
+           {"--target", true, {}, "XI_X,XI_Y", "ring chromaticities to reach (default 0,0)"},
+           SegmentOption(),
+           {"-o", true, {ValueKind::kText}, "FILE", "write the corrected lattice to FILE in ZAN's own format"},
+           JsonOption("one JSON object: families {NAME: b3L} and chromaticity [x, y]")},
+          RunChroma,
+          1,
           "Exit status 1 when a family is unknown or not a sextupole, when the two families\n"
           "cannot correct the chromaticity (singular matrix), or when the lattice has no\n"
-          "periodic solution.\n",
-          {{"--families"}, {"--target"}, SegmentOption(), {"-o"}, {"--json", false}},
-          RunChroma,
-          1};
+          "periodic solution.\n"};
 }
 
 }  // namespace zan::cli

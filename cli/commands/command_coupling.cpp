@@ -34,8 +34,7 @@ Command CouplingCommand() {
           "into two normal modes (Edwards-Teng): prints the transfer matrix, the coupling\n"
           "matrix and angle, the transformation and normal-mode matrices, the tunes and\n"
           "Twiss parameters of the two modes, and the periodic and normal-mode dispersion,\n"
-          "as the \"(Test)\" entry of the main window writes them to diagzan.txt.\n\n"
-          "  --segment NAME      the segment to expand (default: the last of the file)\n",
+          "as the \"(Test)\" entry of the main window writes them to diagzan.txt.\n",
           {SegmentOption()},
           RunCoupling,
           1};

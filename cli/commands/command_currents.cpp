@@ -59,10 +59,8 @@ Command CurrentsCommand() {
           "and allocation files, prints every power supply with the number of magnets it feeds\n"
           "and their mean current, and writes the control-system exports NAME.snap and NAME.dev\n"
           "(NAME = lattice file name in lower case up to \".zan\") into the lattice's directory.\n"
-          "Exit status 1 when the lattice has not both side files.\n\n"
-          "  --segment NAME      the segment to expand (default: the last of the file)\n"
-          "  --out DIR           write the files into DIR (made when missing)\n",
-          {SegmentOption(), {"--out", true}},
+          "Exit status 1 when the lattice has not both side files.\n",
+          {SegmentOption(), OutOption("write the files into DIR (made when missing)")},
           RunCurrents,
           1};
 }

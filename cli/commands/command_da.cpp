@@ -26,16 +26,6 @@ namespace {
 constexpr int kPictureWidth = 800;  // the window's default size
 constexpr int kPictureHeight = 450;
 
-std::vector<double> Centres(const DaGrid& grid, bool horizontal) {
-  std::vector<double> c;
-  const int n = horizontal ? grid.h.cells : grid.v.cells;
-  for (int i = 0; i < n; ++i) {
-    const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
-    c.push_back(horizontal ? p.h : p.v);
-  }
-  return c;
-}
-
 const char* Unit(DaPlane plane, bool horizontal) {
   const bool dpp = horizontal ? plane == DaPlane::kDppY : plane == DaPlane::kXDpp;
   return dpp ? "%" : "mm";
@@ -43,17 +33,17 @@ const char* Unit(DaPlane plane, bool horizontal) {
 
 void PrintJson(const DaStudy& study, const DaGrid& grid, bool valid, std::ostream& os) {
   const DaPlane plane = grid.plane;
-  const Json json = {{"plane", NameOf(plane).option},
-                     {"turns", study.Settings().turns},
-                     {"h", Centres(grid, true)},
-                     {"v", Centres(grid, false)},
-                     {"h_unit", Unit(plane, true)},
-                     {"v_unit", Unit(plane, false)},
-                     {"survived", SurvivalRows(grid)},
-                     {"surviving_fraction", SurvivingFraction(grid)},
-                     {"area", SurvivingArea(grid)},
-                     {"valid", valid},
-                     {"linear_acceptance", {{"ax", study.Setup().Acceptance().ax}, {"ay", study.Setup().Acceptance().ay}}}};
+  Json json = {{"plane", NameOf(plane).option}, {"turns", study.Settings().turns}};
+  for (const bool horizontal : {true, false}) {
+    const DaAxisKeys keys = AxisKeys(plane, horizontal);
+    json[keys.windowKey] = AxisCentres(grid, horizontal);
+    json[keys.siKey] = AxisCentres(grid, horizontal, keys.toSi);
+  }
+  json["survived"] = SurvivalRows(grid);
+  json["surviving_fraction"] = SurvivingFraction(grid);
+  json[AreaKey(plane)] = SurvivingArea(grid);
+  json["valid"] = valid;
+  json["linear_acceptance"] = {{"ax", study.Setup().Acceptance().ax}, {"ay", study.Setup().Acceptance().ay}};
   os << JsonLine(json) << "\n";
 }
 
@@ -123,7 +113,10 @@ int RunDa(const ParsedArgs& args, Streams io) {
     return kExitUserError;
   }
   DaStudy study(workspace.lattice, job->settings);
-  if (job->settings.plane == DaPlane::kXY && !study.SetSettings(job->settings)) {
+  // No closed orbit at --dpp: the run goes on at dp/p = 0, as the window resets it, but the
+  // command does not report success for an aperture that is not the one asked for.
+  const bool momentumReset = job->settings.plane == DaPlane::kXY && !study.SetSettings(job->settings);
+  if (momentumReset) {
     io.err << "zan da: " << MomentumTooLargeText(job->settings.dppOffset * 100.0) << " Reset to dp/p = 0.\n";
     DaSettings reset = job->settings;
     reset.dppOffset = 0.0;
@@ -149,7 +142,8 @@ int RunDa(const ParsedArgs& args, Streams io) {
   } else {
     PrintRows(grid, io.out);
   }
-  return ok ? kExitOk : kExitUserError;
+  if (momentumReset) io.err << "zan da: the aperture is that of dp/p = 0, not of the momentum asked for\n";
+  return ok && !momentumReset ? kExitOk : kExitUserError;
 }
 
 }  // namespace
@@ -165,49 +159,37 @@ Command DaCommand() {
           "y in mm up) through the lattice reduced to kick records, and tells which survive.\n"
           "Particles start at the lattice start with the angles at the tip of their betatron\n"
           "ellipse about the linear dispersion orbit. By default the grid has 2^E + 1 cells per\n"
-          "axis over 1.2 times the linear acceptance (positions) and +-PERCENT (momentum).\n\n"
-          "  --segment NAME         segment to expand (default: the last one of the file)\n"
-          "  --plane P              xy, xdp or ydp\n"
-          "  --turns N              turns a particle must survive (default 100)\n"
-          "  --dpp PERCENT          dp/p of every particle in the xy plane (default 0)\n"
-          "  --range PERCENT        half range of dp/p in the xdp and ydp planes (default 3)\n"
-          "  --grid EX,EY           exponents of the horizontal and vertical axis, 1 .. 10\n"
-          "                         (default 5,4 for xy, 5,3 for xdp, 3,4 for ydp)\n"
-          "  --aperture AX,AY       global elliptical apertures [mm] instead of the element\n"
-          "                         apertures (as in zan track and zan adts)\n"
-          "  --no-element-apertures test global apertures of 30,30 mm (or --aperture) instead\n"
-          "                         of the elements' own\n"
-          "  --x-range MIN:MAX, --y-range MIN:MAX, --cells NH,NV\n"
-          "                         an explicit grid instead: NH x NV cell centres from MIN to\n"
-          "                         MAX inclusive on the horizontal and vertical axis, in the\n"
-          "                         plane's units\n"
-          "  --threads N            threads (default: all cores); the result does not depend on it\n"
-          "  --out DIR              write LATTICE_dynap_P.wmf, .svg and the cell table .txt\n"
-          "                         into DIR (P = xy, xp, py); an interrupted run writes none\n"
-          "                         of them and leaves the files of an earlier run as they were\n"
-          "  --json                 one JSON object: {\"plane\", \"turns\", \"h\", \"v\" (cell centres),\n"
-          "                         \"h_unit\", \"v_unit\", \"survived\" (one string per row, bottom\n"
-          "                         to top, \"1\" = survived), \"surviving_fraction\", \"area\"\n"
-          "                         (in the plane's units), \"valid\", \"linear_acceptance\":\n"
-          "                         {\"ax\", \"ay\"} [m rad]}\n\n"
-          "Progress goes to stderr. Ctrl-C ends the run: what was finished is reported (\"valid\":\n"
-          "false, unfinished cells as lost) and the exit status is 1.\n",
+          "axis over 1.2 times the linear acceptance (positions) and +-PERCENT (momentum).\n",
           {SegmentOption(),
-           {"--plane"},
-           {"--turns"},
-           {"--dpp"},
-           {"--range"},
+           {"--plane", true, {ValueKind::kText}, "P", "xy, xdp or ydp"},
+           {"--turns", true, {ValueKind::kWhole, 1, 1, 1.0, 1e9}, "N", "turns a particle must survive (default 100)"},
+           {"--dpp", true, {ValueKind::kNumber, 1, 1, -100.0, 100.0, false, "%"}, "PERCENT",
+            "dp/p of every particle in the xy plane (default 0)"},
+           {"--range", true, {ValueKind::kNumber, 1, 1, 0.0, 100.0, true, "%"}, "PERCENT",
+            "half range of dp/p in the xdp and ydp planes (default 3)"},
            DaGridOption(),
            ApertureOption(),
-           {"--no-element-apertures", false},
-           {"--x-range"},
-           {"--y-range"},
-           {"--cells"},
+           {"--no-element-apertures", false, {}, "",
+            "test global apertures of 30,30 mm (or --aperture) instead of the elements' own"},
+           {"--x-range", true, {ValueKind::kText}, "MIN:MAX",
+            "with --y-range and --cells an explicit grid instead: NH x NV cell centres from MIN to MAX inclusive on "
+            "the horizontal and vertical axis, in the plane's units"},
+           {"--y-range", true, {ValueKind::kText}, "MIN:MAX", "the vertical axis of the explicit grid"},
+           {"--cells", true, {ValueKind::kWhole, 2, 2, 2.0, 1e5}, "NH,NV", "the cells of the explicit grid"},
            ThreadsOption(),
-           {"--out"},
-           {"--json", false}},
+           OutOption("write LATTICE_dynap_P.wmf, .svg and the cell table .txt into DIR (P = xy, xp, py); an "
+                     "interrupted run writes none of them and leaves the files of an earlier run as they were"),
+           JsonOption("one JSON object: {\"plane\", \"turns\", the cell centres of both axes in the plane's units "
+                      "and in SI (\"x_mm\" and \"x\" [m], \"y_mm\" and \"y\" [m], \"dpp_percent\" and \"dpp\" "
+                      "[fraction]), \"survived\" (one string per row, bottom to top, \"1\" = survived), "
+                      "\"surviving_fraction\", \"area_mm2\" (xy) or \"area_mm_percent\" (xdp, ydp), \"valid\", "
+                      "\"linear_acceptance\": {\"ax\", \"ay\"} [m rad]}")},
           RunDa,
-          1};
+          1,
+          "Progress goes to stderr. Ctrl-C ends the run: what was finished is reported (\"valid\":\n"
+          "false, unfinished cells as lost) and the exit status is 1. Without a closed orbit at\n"
+          "--dpp the aperture of dp/p = 0 is computed, as the window resets it, and the exit\n"
+          "status is 1.\n"};
 }
 
 }  // namespace zan::cli

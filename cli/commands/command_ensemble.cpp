@@ -36,19 +36,10 @@ std::optional<std::string> ReadText(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// A whole-number option within bounds; `value` unchanged when absent. False after a message.
-bool WholeOption(const ParsedArgs& args, const std::string& name, double low, double high, double& value,
-                 std::ostream& err) {
-  const std::optional<std::string> text = args.Value(name);
-  if (!text) return true;
-  const std::optional<double> v = ParseNumber(*text);
-  if (!v || *v != std::floor(*v) || *v < low || *v > high) {
-    err << "zan ensemble: " << name << " needs a whole number from " << FormatGeneral(low, 16) << " to "
-        << FormatGeneral(high, 16) << ", not \"" << *text << "\"\n";
-    return false;
-  }
-  value = *v;
-  return true;
+// A whole-number option into `value`, unchanged when absent (its range is checked by the
+// option's declaration before the command starts).
+void ReadWhole(const ParsedArgs& args, const std::string& name, double& value) {
+  if (const std::optional<std::string> text = args.Value(name)) value = ParseNumber(*text).value_or(value);
 }
 
 // The description from --study or from LATTICE and the options; --seeds and --first-seed
@@ -78,9 +69,8 @@ std::optional<EnsembleDescription> Describe(const ParsedArgs& args, std::ostream
     if (!ReadEnsembleStudyOptions(args, d, err)) return std::nullopt;
   }
   double seeds = d.seeds, first = static_cast<double>(d.firstSeed);
-  if (!WholeOption(args, "--seeds", 1, 1e7, seeds, err) || !WholeOption(args, "--first-seed", -9e15, 9e15, first, err)) {
-    return std::nullopt;
-  }
+  ReadWhole(args, "--seeds", seeds);
+  ReadWhole(args, "--first-seed", first);
   d.seeds = static_cast<int>(seeds);
   d.firstSeed = static_cast<std::int64_t>(first);
   return d;
@@ -145,14 +135,22 @@ bool OpenStudyDirectory(const ParsedArgs& args, const std::string& yaml, StudyDi
 }  // namespace
 
 std::vector<OptionSpec> EnsembleOptions() {
-  std::vector<OptionSpec> options = {{"--seeds"},   {"--first-seed"},      {"--study"}, {"--out"},
-                                     {"--threads"}, {"--resume", false}, {"--json", false}};
+  std::vector<OptionSpec> options = {
+      {"--seeds", true, {ValueKind::kWhole, 1, 1, 1.0, 1e7}, "N", "the number of seeds (required)"},
+      {"--first-seed", true, {ValueKind::kWhole, 1, 1, -9e15, 9e15}, "K", "the first seed (default 1)"},
+      {"--study", true, {ValueKind::kText}, "FILE.yaml", "the study from a file instead of the options below"},
+      OutOption("the result directory (required)"),
+      {"--threads", true, ThreadsOption().rule, "N", "seeds computed at once (default 0: all cores)"},
+      {"--resume", false, {}, "", "complete DIR: only the missing seeds are computed"},
+      JsonOption("print summary.json on stdout")};
   const std::vector<OptionSpec> study = EnsembleStudyOptions();
   options.insert(options.end(), study.begin(), study.end());
   return options;
 }
 
-std::string EnsembleUsage() {
+namespace {
+
+std::string EnsembleUsageLines() {
   return "Usage: zan ensemble LATTICE --seeds N [--first-seed K] [options | --study FILE.yaml]\n"
          "                    --out DIR [--threads N] [--resume] [--json]\n\n"
          "An error ensemble: seeds K .. K+N-1 (default K = 1) each misalign the ring as\n"
@@ -164,19 +162,12 @@ std::string EnsembleUsage() {
          "dynamic-aperture envelope, the momentum-acceptance band and the design's own record)\n"
          "and pictures: ensemble_beta_beating, ensemble_da (the boundaries of all seeds over the\n"
          "design's, with the median), ensemble_momentum_acceptance (design, median, 10-90 %\n"
-         "band) and ensemble_lifetime (a histogram), each as .wmf (.svg and .png with Qt).\n\n"
-         "  --segment NAME        the segment to expand (default: the last of the file)\n"
-         "  --seeds N, --first-seed K   the seeds\n"
-         "  --study FILE.yaml     the study from a file instead of the options below\n"
-         "  --out DIR             the result directory (required)\n"
-         "  --threads N           seeds computed at once (default: all cores)\n"
-         "  --resume              complete DIR: only the missing seeds are computed\n"
-         "  --json                print summary.json on stdout\n" +
-         EnsembleStudyUsage() +
-         "\nProgress goes to stderr. Ctrl-C keeps every finished seed (exit 1); --resume\n"
-         "completes the run. A seed whose orbit or correction fails is recorded with its\n"
-         "reason (\"ok\": false) and the study goes on.\n";
+         "band) and ensemble_lifetime (a histogram), each as .wmf (.svg and .png with Qt).\n";
 }
+
+}  // namespace
+
+std::string EnsembleUsage() { return HelpText(EnsembleCommand()); }
 
 int RunEnsemble(const ParsedArgs& args, Streams io, UnitDistributor& distributor) {
   const bool gathers = distributor.Gathers();
@@ -274,7 +265,7 @@ namespace {
 
 int RunEnsembleOnThreads(const ParsedArgs& args, Streams io) {
   double threads = 0;
-  if (!WholeOption(args, "--threads", 0, 1024, threads, io.err)) return kExitUsage;
+  ReadWhole(args, "--threads", threads);
   ThreadDistributor distributor(static_cast<int>(threads));
   return RunEnsemble(args, io, distributor);
 }
@@ -282,8 +273,15 @@ int RunEnsembleOnThreads(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command EnsembleCommand() {
-  return {"ensemble", "error ensemble: many seeds of errors, corrected and analysed", EnsembleUsage(),
-          EnsembleOptions(), RunEnsembleOnThreads, 1};
+  return {"ensemble",
+          "error ensemble: many seeds of errors, corrected and analysed",
+          EnsembleUsageLines(),
+          EnsembleOptions(),
+          RunEnsembleOnThreads,
+          1,
+          "Progress goes to stderr. Ctrl-C keeps every finished seed (exit 1); --resume\n"
+          "completes the run. A seed whose orbit or correction fails is recorded with its\n"
+          "reason (\"ok\": false) and the study goes on.\n"};
 }
 
 }  // namespace zan::cli

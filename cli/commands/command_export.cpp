@@ -36,10 +36,10 @@ Command ExportCommand() {
           "Writes the lattice's definitions (elements, variables, segments) as input for\n"
           "another accelerator code, lower case. Without -o the file is named as the main\n"
           "window proposes, beside the lattice file: NAME_tracy.lat, NAME_ele.lat,\n"
-          "NAME_madx.mad or NAME_bmad.bmad.\n\n"
-          "  --to FORMAT         tracy, elegant, madx or bmad\n"
-          "  -o FILE             the file to write\n",
-          {{"--to"}, {"-o"}}, RunExport, 1};
+          "NAME_madx.mad or NAME_bmad.bmad.\n",
+          {{"--to", true, {ValueKind::kText}, "FORMAT", "tracy, elegant, madx or bmad"},
+           {"-o", true, {ValueKind::kText}, "FILE", "the file to write"}},
+          RunExport, 1};
 }
 
 }  // namespace zan::cli

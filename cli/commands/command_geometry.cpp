@@ -42,20 +42,15 @@ void PrintJson(const FloorPlan& plan, std::ostream& os) {
   os << JsonLine({{"elements", std::move(elements)}}) << "\n";
 }
 
-// A start value in the option's unit, 0 when absent; nothing (with a message) when invalid.
-std::optional<double> StartValue(const ParsedArgs& args, const std::string& option, Streams io) {
+// A start value in the option's unit, 0 when absent (a finite number: checked by the option's
+// declaration).
+double StartValue(const ParsedArgs& args, const std::string& option) {
   const std::optional<std::string> text = args.Value(option);
-  if (!text) return 0.0;
-  const std::optional<double> value = ParseNumber(*text);
-  if (!value) io.err << "zan geometry: option " << option << " needs a number, not \"" << *text << "\"\n";
-  return value;
+  return text ? ParseNumber(*text).value_or(0.0) : 0.0;
 }
 
 int RunGeometry(const ParsedArgs& args, Streams io) {
-  const std::optional<double> x0 = StartValue(args, "--x0", io);
-  const std::optional<double> y0 = StartValue(args, "--y0", io);
-  const std::optional<double> angle0 = StartValue(args, "--angle0", io);
-  if (!x0 || !y0 || !angle0) return kExitUsage;
+  const double x0 = StartValue(args, "--x0"), y0 = StartValue(args, "--y0"), angle0 = StartValue(args, "--angle0");
   const std::optional<std::string> directory = OutputDirectory(args, "geometry", io.err);
   if (!directory) return kExitUserError;
   Workspace workspace;
@@ -63,7 +58,7 @@ int RunGeometry(const ParsedArgs& args, Streams io) {
     return kExitUserError;
   }
   const LatticeModel& model = workspace.lattice;
-  FloorPlan plan = ComputeFloorPlan(model, *x0 / 1000.0, *y0 / 1000.0, *angle0);
+  FloorPlan plan = ComputeFloorPlan(model, x0 / 1000.0, y0 / 1000.0, angle0);
   const std::vector<FloorPolygon> polygons = BuildFloorPolygons(model, plan, GeometrySizes{});
   const std::vector<std::string> tables = WriteGeometryTables(model, plan, polygons, *directory, workspace.log);
   bool ok = tables.size() == 3;
@@ -113,14 +108,15 @@ Command GeometryCommand() {
           "  NAME_geo.txt        the polygons of the floor plan\n"
           "  NAME_holy.txt       the survey list of girders and magnets\n"
           "  NAME_geometry.wmf   the floor plan as a picture, and NAME_geometry.svg\n"
-          "and prints the paths written.\n\n"
-          "  --segment NAME      the segment to expand (default: the last of the file)\n"
-          "  --x0 MM, --y0 MM    start point [mm] (default 0, 0)\n"
-          "  --angle0 DEG        start direction [deg] (default 0)\n"
-          "  --out DIR           write the files into DIR (made when missing)\n"
-          "  --json              one JSON object: elements, a list of {name, x0_mm, y0_mm,\n"
-          "                      s0_mm, w0_deg, x1_mm, y1_mm, s1_mm, w1_deg} (entry and exit)\n",
-          {SegmentOption(), {"--x0", true}, {"--y0", true}, {"--angle0", true}, {"--out", true}, {"--json", false}},
+          "and prints the paths written.\n",
+          {SegmentOption(),
+           {"--x0", true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, "mm"}, "MM", "start point x (default 0)"},
+           {"--y0", true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, "mm"}, "MM", "start point y (default 0)"},
+           {"--angle0", true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, "deg"}, "DEG",
+            "start direction (default 0)"},
+           OutOption("write the files into DIR (made when missing)"),
+           JsonOption("one JSON object: elements, a list of {name, x0_mm, y0_mm, s0_mm, w0_deg, x1_mm, y1_mm, s1_mm, "
+                      "w1_deg} (entry and exit)")},
           RunGeometry,
           1};
 }

@@ -85,16 +85,15 @@ Command ImportCommand() {
           "expressions. What ZAN cannot represent is refused (skew strengths, tilts) or\n"
           "approximated, with a message naming the element and its line; commands that do not\n"
           "describe the lattice are skipped and listed. Exit status 1, nothing written, when\n"
-          "the file cannot be imported.\n\n"
-          "  --from FORMAT       madx or elegant; default from the extension (.madx .seq .seqx\n"
-          "                      .mad: MAD-X, .lte: elegant)\n"
-          "  --sequence NAME     the sequence or line to use (default: the file's USE, else the\n"
-          "                      last one defined)\n"
-          "  --energy GEV        the beam energy, instead of the file's BEAM\n"
-          "  -o OUT.zan          the lattice file to write\n"
-          "  --json              one JSON object on stdout: ok, output, elements, segments,\n"
-          "                      positions, messages (file, line, error, text)\n",
-          {{"--from"}, {"--sequence"}, {"--energy"}, {"-o"}, {"--json", false}},
+          "the file cannot be imported.\n",
+          {{"--from", true, {ValueKind::kText}, "FORMAT",
+            "madx or elegant; default from the extension (.madx .seq .seqx .mad: MAD-X, .lte: elegant)"},
+           {"--sequence", true, {ValueKind::kText}, "NAME",
+            "the sequence or line to use (default: the file's USE, else the last one defined)"},
+           {"--energy", true, {}, "GEV", "the beam energy, instead of the file's BEAM"},
+           {"-o", true, {ValueKind::kText}, "OUT.zan", "the lattice file to write"},
+           JsonOption("one JSON object on stdout: ok, output, file, elements, segments, positions, messages (file, "
+                      "line, error, text)")},
           RunImport, 1};
 }
 

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "cli/commands/commands.h"
 #include "cli/jobs/optics_job.h"
@@ -20,17 +21,10 @@
 namespace zan::cli {
 namespace {
 
-// Reads a numeric option into `value`; false with a message when it is not a number.
-bool NumberOption(const ParsedArgs& args, const std::string& name, double& value, Streams io) {
-  const std::optional<std::string> text = args.Value(name);
-  if (!text) return true;
-  const std::optional<double> number = ParseNumber(*text);
-  if (!number) {
-    io.err << "zan lgb: " << name << " needs a number, not \"" << *text << "\"\n";
-    return false;
-  }
-  value = *number;
-  return true;
+// A numeric option into `value`, left alone when absent (a finite number: checked by the
+// option's declaration).
+void ReadNumber(const ParsedArgs& args, const std::string& name, double& value) {
+  if (const std::optional<std::string> text = args.Value(name)) value = ParseNumber(*text).value_or(value);
 }
 
 void PrintJson(const LgbStudy& study, std::ostream& os) {
@@ -107,14 +101,10 @@ int RunLgb(const ParsedArgs& args, Streams io) {
   LgbParameters& p = study.parameters;
   double slices = p.slices;
   double betaMin = 0.0, bMax = 0.0;
-  if (!NumberOption(args, "--angle", p.angleDeg, io) || !NumberOption(args, "--length", p.length, io) ||
-      !NumberOption(args, "--slices", slices, io) || !NumberOption(args, "--energy", p.energy, io) ||
-      !NumberOption(args, "--beta-min", betaMin, io) || !NumberOption(args, "--b-max", bMax, io)) {
-    return kExitUsage;
-  }
-  if (slices != std::round(slices)) {
-    io.err << "zan lgb: --slices needs a whole number\n";
-    return kExitUsage;
+  for (const auto& [name, value] : {std::pair<const char*, double*>{"--angle", &p.angleDeg}, {"--length", &p.length},
+                                    {"--slices", &slices}, {"--energy", &p.energy}, {"--beta-min", &betaMin},
+                                    {"--b-max", &bMax}}) {
+    ReadNumber(args, name, *value);
   }
   p.slices = static_cast<int>(std::clamp(slices, -1.0, 1000.0));
   const std::string mode = args.Value("--mode").value_or("half");
@@ -163,42 +153,34 @@ int RunLgb(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command LgbCommand() {
+  constexpr ValueRule kNumber = {ValueKind::kNumber};
   return {"lgb", "optimise a longitudinal-gradient bend for the smallest I5",
           "Usage: zan lgb [--angle DEG] [--length M] [--slices N] [--mode half|suppressor]\n"
           "               [--beta-min M] [--b-max T] [--energy GEV] [--json]\n"
           "               [--into LATTICE -o OUT.zan [--name NAME]]\n\n"
           "Optimises the field profile of a bend of slices of constant field for the smallest\n"
           "radiation integral I5 (drift-like beta, exact dispersion) and prints the profile and\n"
-          "its figures against the homogeneous bend of the same angle and length.\n\n"
-          "  --angle DEG         total angle (default 4)\n"
-          "  --length M          length (default 0.4)\n"
-          "  --slices N          slices of constant field, 1 to 22 (default 12)\n"
-          "  --mode MODE         half: one half of a symmetric bend, from its centre (default);\n"
-          "                      suppressor: a bend with D = D' = 0 at its entrance\n"
-          "  --beta-min M        hold the beta at the centre (half) or waist (suppressor) at M;\n"
-          "                      without it the beta is optimised too\n"
-          "  --b-max T           field limit of every slice (raised to the homogeneous field)\n"
-          "  --energy GEV        beam energy (default 1, or the energy of the --into lattice)\n"
-          "  --json              one JSON object: slices [{s, ds, b}], I2, I3, I5, I5_homogeneous,\n"
-          "                      emittance_ratio, beta0, alpha0, D0, Dp0 (start optics)\n"
-          "  --into LATTICE      add the LGB (marker NAME+OM, bends NAME00.., segment NAME first)\n"
-          "  -o OUT.zan          to a copy of LATTICE written here\n"
-          "  --name NAME         name of the LGB (default LGB, at most 13 characters)\n\n"
-          "Exit status 1 when the parameters are invalid, the optimiser runs away or the\n"
-          "name is taken in the lattice.\n",
-          {{"--angle", true},
-           {"--length", true},
-           {"--slices", true},
-           {"--mode", true},
-           {"--beta-min", true},
-           {"--b-max", true},
-           {"--energy", true},
-           {"--json", false},
-           {"--into", true},
-           {"-o", true},
-           {"--name", true}},
+          "its figures against the homogeneous bend of the same angle and length.\n",
+          {{"--angle", true, kNumber, "DEG", "total angle [deg] (default 4)"},
+           {"--length", true, kNumber, "M", "length [m] (default 0.4)"},
+           {"--slices", true, {ValueKind::kWhole}, "N", "slices of constant field, 1 to 22 (default 12)"},
+           {"--mode", true, {ValueKind::kText}, "MODE",
+            "half: one half of a symmetric bend, from its centre (default); suppressor: a bend with D = D' = 0 at "
+            "its entrance"},
+           {"--beta-min", true, kNumber, "M",
+            "hold the beta at the centre (half) or waist (suppressor) at M; without it the beta is optimised too"},
+           {"--b-max", true, kNumber, "T", "field limit of every slice (raised to the homogeneous field)"},
+           {"--energy", true, kNumber, "GEV", "beam energy (default 1, or the energy of the --into lattice)"},
+           JsonOption("one JSON object: slices [{s [m], ds [m], b [1/m]}], I2, I3, I5, I5_homogeneous, "
+                      "emittance_ratio, beta0, alpha0, D0, Dp0 (start optics)"),
+           {"--into", true, {ValueKind::kText}, "LATTICE",
+            "add the LGB (marker NAME+OM, bends NAME00.., segment NAME first)"},
+           {"-o", true, {ValueKind::kText}, "OUT.zan", "to a copy of LATTICE written here"},
+           {"--name", true, {ValueKind::kText}, "NAME", "name of the LGB (default LGB, at most 13 characters)"}},
           RunLgb,
-          0};
+          0,
+          "Exit status 1 when the parameters are invalid, the optimiser runs away or the\n"
+          "name is taken in the lattice.\n"};
 }
 
 }  // namespace zan::cli

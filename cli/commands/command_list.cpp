@@ -25,8 +25,7 @@ Command ListCommand() {
   return {"list", "print the expanded structure of a lattice",
           "Usage: zan list LATTICE [--segment NAME]\n\n"
           "Prints the names of all positions of the expanded lattice (\"-\" marks a reversed\n"
-          "element) and their number. The reader's messages go to standard error.\n\n"
-          "  --segment NAME      segment to expand (default: the last one of the file)\n",
+          "element) and their number. The reader's messages go to standard error.\n",
           {SegmentOption()}, RunList, 1};
 }
 

@@ -31,12 +31,12 @@ void PrintJson(const MatchJob& job, const MatchRun& run, LatticeModel& model, st
   Json values = Json::object();
   const int shown = s.points.mid >= 0 ? kMatchTargetCount : kMatchMidBetaX;
   for (int i = 0; i < shown; ++i) {
-    values[kMatchTargets[static_cast<size_t>(i)].shortName] = run.Values()[static_cast<size_t>(i)];
+    values[MatchTargetKey(i)] = run.Values()[static_cast<size_t>(i)];
   }
   Json targets = Json::object();
   for (int i = 0; i < kMatchTargetCount; ++i) {
     if (!s.selected[static_cast<size_t>(i)]) continue;
-    targets[kMatchTargets[static_cast<size_t>(i)].shortName] = s.targets[static_cast<size_t>(i)];
+    targets[MatchTargetKey(i)] = s.targets[static_cast<size_t>(i)];
   }
   const Json json = {{"converged", run.Outcome() == MatchOutcome::kSuccess},
                      {"result", TrimSpaces(MatchOutcomeText(run.Outcome()))},
@@ -164,6 +164,7 @@ int RunMatch(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command MatchCommand() {
+  // The values are read and checked by ParseMatchJob, which the Python module shares.
   return {"match", "fit strengths (knobs) to optical targets",
           "Usage: zan match LATTICE --start CHOICE [--at POINT] --target SHORT=VALUE ... --vary NAME[,NAME...]\n"
           "                 [--mid marker:NAME] [--iterations N] [--fraction PERCENT] [--precision M]\n"
@@ -171,35 +172,34 @@ Command MatchCommand() {
           "                 [--scan SHORT=FROM:TO:STEPS [--suffix TEXT] [--out DIR]]\n\n"
           "Moves the knobs until the targets reach their values at the matching point, by damped\n"
           "Newton steps on finite-difference sensitivities, as the matching window does. Exit\n"
-          "status 1 when the matching does not converge (the reason is printed).\n\n"
-          "  --start CHOICE      initial, final, periodic, symmetric or marker:NAME (an OpticsMarker)\n"
-          "  --at POINT          matching point: initial, final (default) or marker:NAME\n"
-          "  --mid marker:NAME   intermediate point, between start and matching point\n"
-          "  --target SHORT=V    a target, repeatable; SHORT is bxf axf byf ayf disf dipf oxf oxpf\n"
-          "                      (matching point; orbit in mm and mrad), qx qy (phase advance from the\n"
-          "                      start, units of 2 pi) or bxi ... oxpi (intermediate point)\n"
-          "  --vary NAMES        the knobs: elements (quadrupole, solenoid, bend and combined gradient,\n"
-          "                      drift length) or variables of the section, comma-separated, repeatable\n"
-          "  --bends             bends among the candidate knobs\n"
-          "  --iterations N      most iterations (default 200)\n"
-          "  --fraction PERCENT  part of each Newton step applied, 1 to 100 (default 100)\n"
-          "  --precision M       done when the step falls below 10^-M, M from 2 to 20 (default 6)\n"
-          "  --segment NAME      segment to expand (default: the last one of the file)\n"
-          "  -o OUT.zan          write the matched lattice (only when the matching converged)\n"
-          "  --json              print one JSON object: converged, result, iterations, dK, knobs,\n"
-          "                      values, targets (with --scan: file, and per step value, converged,\n"
-          "                      code, knobs)\n"
-          "  --scan SHORT=FROM:TO:STEPS  scan mode: match for STEPS values of a target from FROM to TO,\n"
-          "                      each from the starting strengths, and write LATTICE_scan.txt (result\n"
-          "                      codes 0 success, 1 iterations, 2 solution lost, 3 ran off, 4 aborted,\n"
-          "                      5 singular, 6 no solution)\n"
-          "  --suffix TEXT       the scan file is LATTICE_scan_TEXT.txt\n"
-          "  --out DIR           directory of the scan file (default: the lattice's)\n\n"
-          "Ctrl-C ends the matching or the scan without a result or file, exit status 1.\n",
-          {SegmentOption(), {"--start"}, {"--at"}, {"--mid"}, {"--target"}, {"--vary"}, {"--iterations"},
-           {"--fraction"}, {"--precision"}, {"--bends", false}, {"-o"}, {"--json", false}, {"--scan"},
-           {"--suffix"}, {"--out"}},
-          RunMatch, 1};
+          "status 1 when the matching does not converge (the reason is printed).\n",
+          {SegmentOption(),
+           {"--start", true, {}, "CHOICE", "initial, final, periodic, symmetric or marker:NAME (an OpticsMarker)"},
+           {"--at", true, {}, "POINT", "matching point: initial, final (default) or marker:NAME"},
+           {"--mid", true, {}, "marker:NAME", "intermediate point, between start and matching point"},
+           {"--target", true, {}, "SHORT=V",
+            "a target, repeatable; SHORT is bxf axf byf ayf disf dipf oxf oxpf (matching point; orbit in mm and "
+            "mrad), qx qy (phase advance from the start, units of 2 pi) or bxi ... oxpi (intermediate point)"},
+           {"--vary", true, {}, "NAMES",
+            "the knobs: elements (quadrupole, solenoid, bend and combined gradient, drift length) or variables of "
+            "the section, comma-separated, repeatable"},
+           {"--iterations", true, {}, "N", "most iterations (default 200)"},
+           {"--fraction", true, {}, "PERCENT", "part of each Newton step applied, 1 to 100 (default 100)"},
+           {"--precision", true, {}, "M", "done when the step falls below 10^-M, M from 2 to 20 (default 6)"},
+           {"--bends", false, {}, "", "bends among the candidate knobs"},
+           {"-o", true, {ValueKind::kText}, "OUT.zan", "write the matched lattice (only when the matching converged)"},
+           JsonOption("print one JSON object: converged, result, iterations, dK, knobs, values, targets (keyed by "
+                      "the short names, the orbit targets as oxf_mm, oxpf_mrad, oxi_mm, oxpi_mrad; with --scan: "
+                      "file, and per step value, converged, code, knobs)"),
+           {"--scan", true, {}, "SHORT=FROM:TO:STEPS",
+            "scan mode: match for STEPS values of a target from FROM to TO, each from the starting strengths, and "
+            "write LATTICE_scan.txt (result codes 0 success, 1 iterations, 2 solution lost, 3 ran off, 4 aborted, "
+            "5 singular, 6 no solution)"},
+           {"--suffix", true, {}, "TEXT", "the scan file is LATTICE_scan_TEXT.txt"},
+           OutOption("directory of the scan file (default: the lattice's)")},
+          RunMatch,
+          1,
+          "Ctrl-C ends the matching or the scan without a result or file, exit status 1.\n"};
 }
 
 }  // namespace zan::cli

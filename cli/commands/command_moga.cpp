@@ -43,13 +43,15 @@ std::optional<std::string> ReadText(const fs::path& path) {
 
 std::vector<OptionSpec> MogaOptions() {
   std::vector<OptionSpec> options = MogaStudyOptions();
-  const std::vector<OptionSpec> run = {{"--out", true, {ValueKind::kText}},
-                                       ThreadsOption(),
-                                       {"--resume", false},
-                                       {"--json", false},
-                                       {"--write", true, {ValueKind::kText}},
-                                       {"--index", true, {ValueKind::kWhole, 1, 1, 0.0, 1e15}},
-                                       {"-o", true, {ValueKind::kText}}};
+  const std::vector<OptionSpec> run = {
+      OutOption("the result directory (required)"),
+      {"--threads", true, ThreadsOption().rule, "N",
+       "individuals computed at once (default 0: all cores); the results do not depend on it"},
+      {"--resume", false, {}, "", "continue DIR from its last complete generation"},
+      JsonOption("print front.json on stdout"),
+      {"--write", true, {ValueKind::kText}, "DIR", "write the lattice of an evaluation of DIR"},
+      {"--index", true, {ValueKind::kWhole, 1, 1, 0.0, 1e15}, "K", "the evaluation to write (its \"index\")"},
+      {"-o", true, {ValueKind::kText}, "OUT.zan", "the lattice file --write writes"}};
   options.insert(options.end(), run.begin(), run.end());
   return options;
 }
@@ -295,9 +297,7 @@ int RunMogaOnThreads(const ParsedArgs& args, Streams io) {
   return RunMoga(args, io, distributor);
 }
 
-}  // namespace
-
-std::string MogaUsage() {
+std::string MogaUsageLines() {
   return "Usage: zan moga LATTICE --vary F1,F2,... [--bounds F=MIN:MAX ...] --correct-chroma SF,SD\n"
           "                [--target XI_X,XI_Y] [--objectives da,lifetime[,rdt,adts,offmomentum]]\n"
           "                [options of zan da, zan touschek and zan offmomentum] [--population N]\n"
@@ -305,7 +305,7 @@ std::string MogaUsage() {
           "       zan moga --write DIR --index K -o OUT.zan\n\n"
           "Optimises the integrated strengths of sextupole (b3L) and octupole (b4L) families with\n"
           "NSGA-II. Every individual first has its chromaticity restored by two sextupole\n"
-          "families; its objectives are then exactly what zan da --plane xy --json (\"area\") and\n"
+          "families; its objectives are then exactly what zan da --plane xy --json (\"area_mm2\") and\n"
           "zan touschek --track --json (\"lifetime_dynamic_h\") and, from zan offmomentum --json,\n"
           "the largest |dQX| or |dQY| report for its lattice file with the same options. An\n"
           "individual that has no periodic solution (at dp/p = 0, or within the --range of\n"
@@ -318,20 +318,22 @@ std::string MogaUsage() {
           "lattice and the final non-dominated individuals) and the pictures moga_front_A_B for\n"
           "every pair of objectives and moga_hypervolume (.wmf; .svg and .png with Qt).\n"
           "--write writes the lattice of evaluation K (its \"index\") as the objectives saw it.\n"
-          "mpirun -np N zan-mpi moga takes the same options and writes the same files.\n\n" +
-              MogaStudyUsage() +
-              "  --out DIR             the result directory (required)\n"
-              "  --threads N           individuals computed at once (default: all cores); the\n"
-              "                        results do not depend on it\n"
-              "  --resume              continue DIR from its last complete generation\n"
-              "  --json                print front.json on stdout\n\n"
-              "Progress goes to stderr. Ctrl-C keeps every complete generation (exit 1); --resume\n"
-              "continues and ends with what an uninterrupted run gives.\n";
+          "mpirun -np N zan-mpi moga takes the same options and writes the same files.\n";
 }
 
+}  // namespace
+
+std::string MogaUsage() { return HelpText(MogaCommand()); }
+
 Command MogaCommand() {
-  return {"moga", "multi-objective optimisation of sextupole and octupole families (NSGA-II)", MogaUsage(),
-          MogaOptions(), RunMogaOnThreads, -1};
+  return {"moga",
+          "multi-objective optimisation of sextupole and octupole families (NSGA-II)",
+          MogaUsageLines(),
+          MogaOptions(),
+          RunMogaOnThreads,
+          -1,
+          "Progress goes to stderr. Ctrl-C keeps every complete generation (exit 1); --resume\n"
+          "continues and ends with what an uninterrupted run gives.\n"};
 }
 
 }  // namespace zan::cli

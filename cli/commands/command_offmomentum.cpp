@@ -1,7 +1,6 @@
 // zan offmomentum LATTICE: the ring tunes, start optics, orbit and lattice parameters over a
 // symmetric range of momentum deviations, with polynomial fits, as the off-momentum window
 // computes them.
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
@@ -26,25 +25,15 @@ namespace {
 
 constexpr int kTuneMode = 1;  // the plot mode "QX,QY" of the text file
 
-// A whole number option within [low, high]; false with a message on a bad value.
-bool IntOption(const ParsedArgs& args, const std::string& name, int low, int high, int& value,
-               Streams io) {
-  const std::optional<std::string> text = args.Value(name);
-  if (!text) return true;
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-  if (ec != std::errc() || end != text->data() + text->size() || v < low || v > high) {
-    io.err << "zan offmomentum: " << name << " needs a whole number from " << low << " to "
-           << high << ", not \"" << *text << "\"\n";
-    return false;
-  }
-  value = v;
-  return true;
+// A whole number option into `value`, left alone when absent (its range is checked by the
+// option's declaration).
+void ReadWhole(const ParsedArgs& args, const std::string& name, int& value) {
+  if (const std::optional<std::string> text = args.Value(name)) value = static_cast<int>(ParseNumber(*text).value_or(value));
 }
 
-// The JSON names: the window's 18 names, and the ring tunes also as "Qx" and "Qy".
+// The JSON names: the window's 18 names (SiName), and the ring tunes also as "Qx" and "Qy".
 void AddNamed(Json& object, int q, const Json& values) {
-  object[std::string(kMomentumQuantities[static_cast<size_t>(q)].name)] = values;
+  object[SiName(q)] = values;
   if (q == kMomQx) object["Qx"] = values;
   if (q == kMomQy) object["Qy"] = values;
 }
@@ -103,13 +92,11 @@ void PrintTable(const MomentumScan& scan, int order, std::ostream& os) {
 int RunOffmomentum(const ParsedArgs& args, Streams io) {
   MomentumScanOptions options;
   int order = 2;
-  // --range and --steps are checked against their declarations by the parser.
+  // Every option is checked by its declaration before the scan starts.
   if (const std::optional<std::string> r = args.Value("--range")) options.rangePercent = *ParseNumber(*r);
-  if (const std::optional<std::string> n = args.Value("--steps")) options.steps = static_cast<int>(*ParseNumber(*n));
-  if (!IntOption(args, "--fit", 0, kMaxMomentumFitOrder, order, io) ||
-      !IntOption(args, "--threads", 0, 1024, options.threads, io)) {
-    return kExitUsage;
-  }
+  ReadWhole(args, "--steps", options.steps);
+  ReadWhole(args, "--fit", order);
+  ReadWhole(args, "--threads", options.threads);
   if (const std::string problem = MomentumFitOrderProblem(order, MomentumPointCount(options.steps)); !problem.empty()) {
     io.err << "zan offmomentum: --fit " << order << " --steps " << options.steps << ": " << problem << "\n";
     return kExitUsage;
@@ -171,33 +158,25 @@ Command OffmomentumCommand() {
           "Points without closed orbit or periodic solution are reported, not fitted. An order\n"
           "above the number of points minus one is refused (exit 2); when fewer than ORDER + 1\n"
           "points have a solution, the scan is printed without fits (null in JSON), nothing is\n"
-          "written, and the exit status is 1.\n\n"
-          "  --segment NAME   the segment to expand (default: the last of the file)\n"
-          "  --range PERCENT  half range of dp/p [%] (default 3)\n"
-          "  --steps N        number of steps (default 50, giving 51 points)\n"
-          "  --fit ORDER      order of the least-squares polynomials, 0..12 (default 2)\n"
-          "  --threads N      threads for the two sides of the scan (default: all cores)\n"
-          "  --no-sextupoles  sextupole and multipole kicks off\n"
-          "  --out DIR        also write the tunes and their fit as LATTICE_momentum_1.txt\n"
-          "                   into DIR\n"
-          "  --json           one JSON object: dpp (fractions), quantities {NAME: values in\n"
-          "                   SI units (m, rad, eV, m rad, relative), null at failed points},\n"
-          "                   fits {NAME: coefficients from order 0 up, in powers of dp/p as\n"
-          "                   a fraction, SI units}, failed (dp/p of the failed points),\n"
-          "                   periodic; the ring tunes also appear as \"Qx\" and \"Qy\"\n\n"
+          "written, and the exit status is 1.\n",
+          {SegmentOption(),
+           {"--range", true, {ValueKind::kNumber, 1, 1, 0.0, 100.0, true, "%"}, "PERCENT",
+            "half range of dp/p (default 3)"},
+           {"--steps", true, {ValueKind::kWhole, 1, 1, 0.0, 100000.0}, "N", "number of steps (default 50, giving 51 points)"},
+           {"--fit", true, {ValueKind::kWhole, 1, 1, 0.0, kMaxMomentumFitOrder}, "ORDER",
+            "order of the least-squares polynomials (default 2)"},
+           ThreadsOption(),
+           {"--no-sextupoles", false, {}, "", "sextupole and multipole kicks off"},
+           OutOption("also write the tunes and their fit as LATTICE_momentum_1.txt into DIR"),
+           JsonOption("one JSON object: dpp (fractions), quantities {NAME: values in SI units (m, rad, m rad, "
+                      "relative; the energy loss as \"Uloss_eV\" in eV), null at failed points}, fits {NAME: "
+                      "coefficients from order 0 up, in powers of dp/p as a fraction, SI units}, failed (dp/p of the "
+                      "failed points), periodic; the ring tunes also appear as \"Qx\" and \"Qy\"")},
+          RunOffmomentum,
+          1,
           "Without --json: a table in display units (X, X', Dpath in mm and mrad, EmittX,\n"
           "AmpX in nm rad, Uloss in keV, Espread in %) and the fit coefficients.\n\n"
-          "Progress goes to stderr. Ctrl-C ends the run without a result or file, exit status 1.\n",
-          {SegmentOption(),
-           MomentumRangeOption(),
-           MomentumStepsOption(),
-           {"--fit", true},
-           ThreadsOption(),
-           {"--no-sextupoles", false},
-           {"--out", true},
-           {"--json", false}},
-          RunOffmomentum,
-          1};
+          "Progress goes to stderr. Ctrl-C ends the run without a result or file, exit status 1.\n"};
 }
 
 }  // namespace zan::cli

@@ -83,8 +83,10 @@ int RunOptics(const ParsedArgs& args, Streams io) {
 
 Command OpticsCommand() {
   std::vector<OptionSpec> options = OpticsJobOptions();
-  options.push_back({"--out"});
-  options.push_back({"--table"});
+  options.push_back(OutOption("write the files into DIR (made when missing)"));
+  options.push_back({"--table", true, {}, "FORMAT",
+                     "also write the optics table, one row per position, as tfs (NAME_optics.tfs), csv "
+                     "(NAME_optics.csv) or json (NAME_optics.json, with the lattice summary and its units)"});
   return {"optics", "compute the linear optics, print the parameters, write the optics files",
           "Usage: zan optics LATTICE [OPTIONS]\n\n"
           "Computes the linear optics of the lattice (by default from the periodic solution),\n"
@@ -96,12 +98,7 @@ Command OpticsCommand() {
           "  NAME_mcod.out, NAME_beta.out   gnuplot data: magnet symbols, sampled curves\n"
           "  NAME_beta.gp                   gnuplot commands (run gnuplot there: NAME_beta.eps)\n"
           "Exit status 1 also when the periodic or symmetric solution fails (the optics are\n"
-          "then propagated from the start values and written all the same).\n\n" +
-              OpticsJobUsage() +
-              "  --out DIR           write the files into DIR (made when missing)\n"
-              "  --table FORMAT      also write the optics table, one row per position, as\n"
-              "                      tfs (NAME_optics.tfs), csv (NAME_optics.csv) or json\n"
-              "                      (NAME_optics.json, with the lattice summary)\n",
+          "then propagated from the start values and written all the same).\n",
           options, RunOptics, 1};
 }
 

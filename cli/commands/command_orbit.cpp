@@ -86,10 +86,15 @@ int RunOrbit(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command OrbitCommand() {
-  std::vector<OptionSpec> options = {SegmentOption(), {"--seed"}, {"--json", false}};
+  std::vector<OptionSpec> options = {
+      SegmentOption(), {"--seed", true, {ValueKind::kWhole, 1, 1, -9e15, 9e15}, "N",
+                        "seed of the random errors (default 0); the same seed gives the same errors"}};
   for (const std::vector<OptionSpec>& more : {MisalignmentOptions(), CorrectionOptions()}) {
     options.insert(options.end(), more.begin(), more.end());
   }
+  options.push_back(JsonOption(
+      "one JSON object: before and after {x_rms_mm, y_rms_mm, x_max_mm, y_max_mm} (after null without --correct), "
+      "correctors {x_rms_mrad, y_rms_mrad}, singular_values {x, y} (each from the largest down)"));
   return {"orbit", "closed orbit with misalignments and its correction",
           "Usage: zan orbit LATTICE [--segment NAME] [--seed N] [--cut C] [misalignments]\n"
           "                         [--correct [--iterations N] [--singular-values NX,NY]] [--json]\n\n"
@@ -97,34 +102,15 @@ Command OrbitCommand() {
           "the same seed gives the same errors), finds the closed orbit from the periodic\n"
           "solution and prints the orbit statistics at the monitors; with --correct it\n"
           "corrects the orbit with the correctors by the truncated singular value\n"
-          "decomposition of the response matrix and prints the statistics afterwards.\n\n"
-          "  --segment NAME        the segment to expand (default: the last of the file)\n"
-          "  --seed N              seed of the random errors (default 0)\n"
-          "  --cut C               cut of the Gaussian in rms units (default 2, at least 1)\n"
-          "  --element-dx UM, --element-dy UM, --element-roll URAD\n"
-          "                        errors of every magnet (column \"Elem.\" of the window)\n"
-          "  --quad-dx UM, --quad-dy UM, --quad-roll URAD\n"
-          "  --bend-dx UM, --bend-dy UM, --bend-roll URAD\n"
-          "  --sext-dx UM, --sext-dy UM, --sext-roll URAD\n"
-          "                        errors of the quadrupoles, bends or sextupoles instead\n"
-          "  --girder-dx UM, --girder-dy UM, --girder-roll URAD   errors of the girders\n"
-          "  --joint-dx UM, --joint-dy UM                         errors of girder joints\n"
-          "  --element-on-girder PCT  factor on the errors of magnets on girders (default 100)\n"
-          "  --exclude-bpms        leave the monitors aligned\n"
-          "  --correct             correct the orbit (repeated until it converges)\n"
-          "  --iterations N        press \"correct\" N times (default 1)\n"
-          "  --singular-values NX,NY  singular values kept per plane (default all)\n"
-          "  --json                one JSON object: before and after {x_rms_mm, y_rms_mm,\n"
-          "                        x_max_mm, y_max_mm} (after null without --correct),\n"
-          "                        correctors {x_rms_mrad, y_rms_mrad}, singular_values {x, y}\n\n"
+          "decomposition of the response matrix and prints the statistics afterwards.\n",
+          options,
+          RunOrbit,
+          1,
           "Every Monitor, H-Corrector and V-Corrector position is a device of its own for\n"
           "the correction, whatever its name (positions that share an element get one each,\n"
           "as MON, CH and CV do); a lattice without correctors gets a horizontal and a\n"
           "vertical corrector after each monitor (said on stderr).\n"
-          "Exit 1 when no closed orbit exists for the errors.\n",
-          options,
-          RunOrbit,
-          1};
+          "Exit 1 when no closed orbit exists for the errors.\n"};
 }
 
 }  // namespace zan::cli

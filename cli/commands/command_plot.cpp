@@ -28,13 +28,7 @@ std::string Usage() {
   return "Usage: zan plot LATTICE -o FILE [options]\n\n"
          "Draws the optics of the lattice as the optics window shows them: beta functions\n"
          "(left axis), dispersion (right axis) and orbit along the lattice, above the strip of\n"
-         "magnets in the colours of their kinds; or, with --tune-diagram, the tune diagram.\n\n"
-         "  -o, --output FILE   picture to write: .svg, .png, .pdf or .wmf (without Qt: .wmf)\n"
-         "  --width PX          picture width in pixels (default 1200, 300 ... 8000)\n"
-         "  --height PX         picture height in pixels (default 700, 200 ... 8000)\n" +
-         TuneDiagramUsage() + OpticsJobUsage() +
-         "\nThe range and resolution choose the part of the lattice drawn and the step of the\n"
-         "curves (default: the whole lattice, one step per pixel).\n";
+         "magnets in the colours of their kinds; or, with --tune-diagram, the tune diagram.\n";
 }
 
 // A size option: a whole number of pixels within its limits.
@@ -52,7 +46,7 @@ std::optional<int> SizeOption(const ParsedArgs& args, const std::string& name, i
 }
 
 int UsageError(const std::string& error, Streams io) {
-  io.err << "zan plot: " << error << "\n\n" << Usage();
+  io.err << "zan plot: " << error << "\n\n" << HelpText(PlotCommand());
   return kExitUsage;
 }
 
@@ -125,12 +119,19 @@ int RunPlot(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command PlotCommand() {
-  std::vector<OptionSpec> options = {{"-o"}, {"--output"}, {"--width"}, {"--height"}};
+  // The sizes and the order are read and checked where they are used (SizeOption, the tune diagram).
+  std::vector<OptionSpec> options = {
+      {"-o", true, {ValueKind::kText}, "FILE", "the same as --output"},
+      {"--output", true, {ValueKind::kText}, "FILE", "picture to write: .svg, .png, .pdf or .wmf (without Qt: .wmf)"},
+      {"--width", true, {}, "PX", "picture width in pixels (default 1200, 300 ... 8000)"},
+      {"--height", true, {}, "PX", "picture height in pixels (default 700, 200 ... 8000)"}};
   for (const OptionSpec& option : TuneDiagramOptions()) options.push_back(option);
   for (const OptionSpec& option : OpticsJobOptions()) options.push_back(option);
   return Command{"plot",  "draw the optics plot (beta functions, dispersion, magnets) or the tune diagram into a picture file",
                  Usage(), options,
-                 RunPlot, 1};
+                 RunPlot, 1,
+                 "The range and resolution choose the part of the lattice drawn and the step of the\n"
+                 "curves (default: the whole lattice, one step per pixel).\n"};
 }
 
 }  // namespace zan::cli

@@ -1,6 +1,5 @@
 // zan rdt LATTICE: the resonance driving terms, tune shifts with amplitude and chromaticities
 // of the sextupole design, as the sextupole window computes them on opening.
-#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -12,6 +11,7 @@
 #include "cli/commands/commands.h"
 #include "cli/support/log_stream.h"
 #include "cli/jobs/optics_job.h"
+#include "core/text/format.h"
 #include "core/text/json_text.h"
 #include "nonlinear/chrom_model.h"
 
@@ -50,22 +50,15 @@ void PrintJson(const ChromModel& chrom, std::ostream& os) {
   Json terms = Json::array();
   for (int t = 0; t < kChromTermCount; ++t) {
     const Cplx v = chrom.terms[static_cast<size_t>(t)];
-    terms.push_back({{"index", t}, {"name", TrimmedTermName(t)}, {"re", v.real()}, {"im", v.imag()}, {"abs", std::abs(v)}});
+    terms.push_back({{"index", t}, {"name", TermKeyName(t)}, {"re", v.real()}, {"im", v.imag()}, {"abs", std::abs(v)}});
   }
   os << JsonLine({{"periods", chrom.periods}, {"qx", chrom.qx}, {"qy", chrom.qy}, {"terms", std::move(terms)}}) << "\n";
 }
 
 int RunRdt(const ParsedArgs& args, Streams io) {
   std::optional<int> periods;
-  if (const std::optional<std::string> p = args.Value("--periods")) {
-    int value = -1;
-    const auto [end, ec] = std::from_chars(p->data(), p->data() + p->size(), value);
-    if (ec != std::errc() || end != p->data() + p->size() || value < 0) {
-      io.err << "zan rdt: --periods needs a whole number of 0 or more, not \"" << *p << "\"\n";
-      return kExitUsage;
-    }
-    periods = value;
-  }
+  // A whole number of 0 or more: checked by the option's declaration.
+  if (const std::optional<std::string> p = args.Value("--periods")) periods = static_cast<int>(*ParseNumber(*p));
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], args.Value("--segment").value_or(""), io)) {
     return kExitUserError;
@@ -106,25 +99,21 @@ Command RdtCommand() {
           "Finds the periodic solution, collects the sextupole kicks and octupoles of one\n"
           "period and prints the 26 terms of the sextupole design (index, name, real and\n"
           "imaginary part, modulus) for the ring of P periods (default: the lattice's NPER;\n"
-          "0 gives the resonance-denominator form of an infinite ring).\n\n"
-          "  --segment NAME      the segment to expand (default: the last of the file)\n"
-          "  --periods P         number of periods of the ring\n"
-          "  --second-order      tune shifts with amplitude (terms 12..14, per 2J) and the\n"
-          "                      second-order terms 15..22 (sextupole pairs plus octupoles)\n"
-          "  --chromaticity-fit  linear, quadratic and cubic chromaticities (terms 0, 1, 10,\n"
-          "                      11, 23, 24) from the tunes at four momenta; without it terms\n"
-          "                      0 and 1 are the analytic linear chromaticities\n"
-          "  --json              one JSON object: periods, qx, qy (one period) and terms, a\n"
-          "                      list of {index, name, re, im, abs}\n\n"
-          "Terms 7..9 hold the sextupole parts. Exit status 1 when the lattice has no\n"
-          "periodic solution.\n",
+          "0 gives the resonance-denominator form of an infinite ring).\n",
           {SegmentOption(),
-           {"--periods", true},
-           {"--second-order", false},
-           {"--chromaticity-fit", false},
-           {"--json", false}},
+           {"--periods", true, {ValueKind::kWhole, 1, 1, 0.0, 1e6}, "P", "number of periods of the ring"},
+           {"--second-order", false, {}, "",
+            "tune shifts with amplitude (terms 12..14, per 2J) and the second-order terms 15..22 (sextupole pairs "
+            "plus octupoles)"},
+           {"--chromaticity-fit", false, {}, "",
+            "linear, quadratic and cubic chromaticities (terms 0, 1, 10, 11, 23, 24) from the tunes at four "
+            "momenta; without it terms 0 and 1 are the analytic linear chromaticities"},
+           JsonOption("one JSON object: periods, qx, qy (one period) and terms, a list of {index, name, re, im, "
+                      "abs}; a name has single blanks (\"Qx H21000\")")},
           RunRdt,
-          1};
+          1,
+          "Terms 7..9 hold the sextupole parts. Exit status 1 when the lattice has no\n"
+          "periodic solution.\n"};
 }
 
 }  // namespace zan::cli

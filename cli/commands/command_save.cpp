@@ -92,9 +92,8 @@ Command SaveCommand() {
           "Reads the lattice file and writes its definitions to FILE in ZAN's own format, as\n"
           "File > Save as does, in lower case. A lattice with errors is not written. The\n"
           "format keeps the title comment {com ... com} only: the number of other comments\n"
-          "that are not kept is said on stderr.\n\n"
-          "  -o FILE             the file to write (may be the lattice file itself)\n",
-          {{"-o"}}, RunSave, 1};
+          "that are not kept is said on stderr.\n",
+          {{"-o", true, {ValueKind::kText}, "FILE", "the file to write (may be the lattice file itself)"}}, RunSave, 1};
 }
 
 }  // namespace zan::cli

@@ -31,6 +31,10 @@ void PrintJson(const TouschekStudy& study, std::ostream& os) {
   const auto outputs = study.Outputs();
   Json labelled = Json::object();
   for (size_t i = 0; i < outputs.size(); ++i) labelled[std::string(kTouschekOutputs[i].label)] = outputs[i];
+  Json parameters = Json::object();
+  for (const TouschekSiOutput& o : kTouschekSiOutputs) {
+    parameters[o.key] = outputs[static_cast<size_t>(o.output)] * o.toSi;
+  }
   const bool dynamic = study.DynamicValid();
   Json samples = Json::array();
   for (const TouschekSample& t : study.Samples()) {
@@ -41,6 +45,7 @@ void PrintJson(const TouschekStudy& study, std::ostream& os) {
   }
   const TouschekLifetimes& l = study.Lifetimes();
   const Json json = {{"outputs", std::move(labelled)},
+                     {"parameters", std::move(parameters)},
                      {"lifetime_linear_h", l.totalLinearHours},
                      {"lifetime_dynamic_h", OptionalJson(l.totalDynamicHours, 1.0)},
                      {"touschek_linear_h", l.touschekLinear / 3600.0},
@@ -126,6 +131,20 @@ int RunTouschek(const ParsedArgs& args, Streams io) {
 }  // namespace
 
 Command TouschekCommand() {
+  std::vector<OptionSpec> options = {SegmentOption()};
+  const std::vector<OptionSpec> inputs = TouschekInputOptionSpecs();
+  options.insert(options.end(), inputs.begin(), inputs.end());
+  const std::vector<OptionSpec> more = {
+      {"--track", false, {}, "", "momentum acceptance by tracking as well"},
+      ThreadsOption(),
+      OutOption("write the files into DIR, and also LATTICE_zaplat.dat (the input of the Touschek code ZAPLAT)"),
+      JsonOption("one JSON object: outputs {label: value} (the 13 outputs in display units), parameters (periods, "
+                 "circumference [m], energy_loss_eV, energy_spread and momentum_acceptance [fractions], "
+                 "emittance_x, emittance_y [m rad], bunch_charge [C], bunch_length [m], synchrotron_tune), "
+                 "lifetime_linear_h, lifetime_dynamic_h, touschek_linear_h, touschek_dynamic_h, gas_elastic_h, "
+                 "gas_bremsstrahlung_h, warnings [text], samples [{s, ma_lin, ma_pos, ma_neg}]; the dynamic values "
+                 "are null without --track")};
+  options.insert(options.end(), more.begin(), more.end());
   return {"touschek", "Touschek and residual-gas lifetimes with the local momentum acceptance",
           "Usage: zan touschek LATTICE --voltage MV --harmonic H [--segment NAME]\n"
           "                            [--coupling PERCENT] [--current MA] [--bunches N] [--ds M]\n"
@@ -138,29 +157,10 @@ Command TouschekCommand() {
           "rate; adds the lifetimes from elastic scattering and bremsstrahlung on residual gas.\n"
           "With --track the momentum acceptance of each side is also found by tracking particles\n"
           "started on the reference orbit (wherever H changes), and the dynamic lifetime computed\n"
-          "with each side's own acceptance.\n\n"
-          "  --segment NAME           the segment to expand (default: the last of the file)\n"
-          "  --coupling PERCENT       emittance coupling (default 1)\n"
-          "  --current MA             total beam current [mA] (default 1)\n"
-          "  --bunches N              number of bunches, at most the harmonic number (default 1)\n"
-          "  --voltage MV             total cavity voltage [MV] (required)\n"
-          "  --harmonic H             harmonic number (required)\n"
-          "  --ds M                   longitudinal resolution [m] (default 0.1)\n"
-          "  --dpp-resolution PERCENT momentum resolution of the acceptance search [%]\n"
-          "                           (default 1e-06)\n"
-          "  --turns N                turns to track (default 100)\n"
-          "  --gas-z Z, --gas-n N     residual gas: atomic number and atoms per molecule (1, 1)\n"
-          "  --pressure PBAR          gas partial pressure [pbar] (default 1)\n"
-          "  --track                  momentum acceptance by tracking as well\n"
-          "  --threads N              threads for the tracking (default: all cores)\n"
-          "  --out DIR                write the files into DIR, and also LATTICE_zaplat.dat\n"
-          "                           (the input of the Touschek code ZAPLAT)\n"
-          "  --json                   one JSON object: outputs {label: value} (the 13 outputs\n"
-          "                           in display units), lifetime_linear_h, lifetime_dynamic_h,\n"
-          "                           touschek_linear_h, touschek_dynamic_h, gas_elastic_h,\n"
-          "                           gas_bremsstrahlung_h, warnings [text], samples [{s,\n"
-          "                           ma_lin, ma_pos, ma_neg}]; the dynamic values are null\n"
-          "                           without --track\n\n"
+          "with each side's own acceptance.\n",
+          options,
+          RunTouschek,
+          1,
           "Ctrl-C during the tracking ends it: the linear results are printed, the dynamic ones\n"
           "are null, no file is written (those of an earlier run stay) and the exit status is 1.\n\n"
           "The RF options are required: no default voltage or harmonic number suits every ring.\n"
@@ -171,25 +171,7 @@ Command TouschekCommand() {
           "bremsstrahlung formula ends (its lifetime is null and left out of the total); both\n"
           "with a warning on stderr.\n\n"
           "Values outside an input's range are brought into it. The sample table is written as\n"
-          "LATTICE_touschek.txt beside the lattice file (or into DIR).\n",
-          {SegmentOption(),
-           {"--coupling", true},
-           {"--current", true},
-           {"--bunches", true},
-           {"--voltage", true},
-           {"--harmonic", true},
-           {"--ds", true},
-           {"--dpp-resolution", true},
-           {"--turns", true},
-           {"--gas-z", true},
-           {"--gas-n", true},
-           {"--pressure", true},
-           {"--track", false},
-           ThreadsOption(),
-           {"--out", true},
-           {"--json", false}},
-          RunTouschek,
-          1};
+          "LATTICE_touschek.txt beside the lattice file (or into DIR).\n"};
 }
 
 }  // namespace zan::cli

@@ -56,7 +56,7 @@ int TrackOne(const ParsedArgs& args, const TrackingSetup& setup, int turns, Stre
       for (const SpectrumPeak& p : spectrum.Peaks(plane)) {
         peaks.push_back({{"plane", plane == kPlaneX ? "x" : "y"},
                          {"frequency", p.frequency},
-                         {"amplitude", p.amplitude},
+                         {"amplitude_mm", p.amplitude},
                          {"label", TrimSpaces(p.label)}});
       }
     }
@@ -162,7 +162,6 @@ int RunTrack(const ParsedArgs& args, Streams io) {
   const bool file = args.Value("--particles").has_value();
   const double turnsValue = NumberOr(args, "--turns", kDefaultTurns, error);
   const int turns = static_cast<int>(turnsValue);
-  if (error.empty() && (turns != turnsValue || turns < 1)) error = "--turns needs a positive whole number";
   if (error.empty() && !file && !ValidSpectrumTurns(turns)) {
     error = "--turns must be a power of two from 16 to 2048 for the spectrum";
   }
@@ -171,17 +170,30 @@ int RunTrack(const ParsedArgs& args, Streams io) {
     return kExitUsage;
   }
   Workspace workspace;
-  const std::unique_ptr<TrackingSetup> setup = OpenTracking(workspace, *job, "track", io);
-  if (!setup) return kExitUserError;
-  return file ? TrackFile(args, *setup, turns, job->threads, io) : TrackOne(args, *setup, turns, io);
+  const OpenedTracking opened = OpenTracking(workspace, *job, "track", io);
+  if (!opened.setup) return kExitUserError;
+  const int code = file ? TrackFile(args, *opened.setup, turns, job->threads, io)
+                        : TrackOne(args, *opened.setup, turns, io);
+  return code != kExitOk ? code : MomentumFailedExit(opened, "track", io.err);
 }
 
 }  // namespace
 
 Command TrackCommand() {
+  constexpr ValueRule kNumber = {ValueKind::kNumber};
   std::vector<OptionSpec> options = TrackingJobOptions();
-  for (const char* name : {"--x", "--px", "--y", "--py", "--turns", "--particles"}) options.push_back({name});
-  options.push_back({"--json", false});
+  const std::vector<OptionSpec> more = {
+      {"--x", true, kNumber, "MM", "start offset x from the closed orbit [mm]"},
+      {"--px", true, kNumber, "MRAD", "start offset x' [mrad]"},
+      {"--y", true, kNumber, "MM", "start offset y [mm]"},
+      {"--py", true, kNumber, "MRAD", "start offset y' [mrad]"},
+      {"--turns", true, {ValueKind::kWhole, 1, 1, 1.0, 1e9}, "N",
+       "turns: a power of two 16 .. 2048 for one particle (default 1024), any count with --particles"},
+      {"--particles", true, {ValueKind::kText}, "FILE", "track every particle of FILE with the batch form"},
+      JsonOption("one JSON object: {\"lost\", \"turn_lost\", \"qx\", \"qy\", \"lines\": [{\"plane\", \"frequency\", "
+                 "\"amplitude_mm\", \"label\"}]}, or with --particles {\"particles\": [{\"lost\", \"turn_lost\", "
+                 "\"x_mm\", \"px_mrad\", \"y_mm\", \"py_mrad\"}]}")};
+  options.insert(options.end(), more.begin(), more.end());
   return {"track", "track a particle (tunes and spectrum lines) or a file of particles",
           "Usage: zan track LATTICE [OPTIONS]\n\n"
           "Tracks one particle through the lattice reduced to kick records (linear maps between\n"
@@ -194,17 +206,10 @@ Command TrackCommand() {
           "With --particles FILE every row of the CSV file (header x_mm,px_mrad,y_mm,py_mrad,\n"
           "dpp_percent; coordinates added to the closed orbit at --dpp, dp/p per particle) is\n"
           "tracked for --turns turns, and the turn of loss and the final coordinates are printed;\n"
-          "Ctrl-C stops the tracking within a turn (exit 1, nothing printed).\n\n" +
-              TrackingJobUsage() +
-              "  --x MM, --px MRAD, --y MM, --py MRAD   start offsets from the closed orbit\n"
-              "  --turns N           turns: a power of two 16 .. 2048 for one particle (default\n"
-              "                      1024), any count with --particles\n"
-              "  --particles FILE    track every particle of FILE with the batch form\n"
-              "  --json              one JSON object: {\"lost\", \"turn_lost\", \"qx\", \"qy\", \"lines\":\n"
-              "                      [{\"plane\", \"frequency\", \"amplitude\", \"label\"}]}, or with\n"
-              "                      --particles {\"particles\": [{\"lost\", \"turn_lost\", \"x_mm\",\n"
-              "                      \"px_mrad\", \"y_mm\", \"py_mrad\"}]}\n",
-          options, RunTrack, 1};
+          "Ctrl-C stops the tracking within a turn (exit 1, nothing printed).\n",
+          options, RunTrack, 1,
+          "Without a closed orbit at --dpp the particle is tracked with the dp/p = 0\n"
+          "acceptances, as the tracking window offers, and the exit status is 1.\n"};
 }
 
 }  // namespace zan::cli

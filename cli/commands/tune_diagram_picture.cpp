@@ -11,17 +11,12 @@
 namespace zan::cli {
 
 std::vector<OptionSpec> TuneDiagramOptions() {
-  return {{"--tune-diagram", false}, {"--order"}, {"--skew", false}, {"--nsys", false}};
-}
-
-std::string TuneDiagramUsage() {
-  return "  --tune-diagram      draw the tune diagram instead: the resonance lines\n"
-         "                      j Qx + k Qy = l around the ring tunes of the periodic solution\n"
-         "                      (default size 640 x 580)\n"
-         "  --order N           highest resonance order of the tune diagram (1 ... 12, default 3)\n"
-         "  --skew              show the skew resonances (odd multiples of Qy) too, dashed\n"
-         "  --nsys              show the non-systematic resonances too (l not a multiple of\n"
-         "                      the number of periods)\n";
+  return {{"--tune-diagram", false, {}, "",
+           "draw the tune diagram instead: the resonance lines j Qx + k Qy = l around the ring tunes of the "
+           "periodic solution (default size 640 x 580)"},
+          {"--order", true, {}, "N", "highest resonance order of the tune diagram (1 ... 12, default 3)"},
+          {"--skew", false, {}, "", "show the skew resonances (odd multiples of Qy) too, dashed"},
+          {"--nsys", false, {}, "", "show the non-systematic resonances too (l not a multiple of the number of periods)"}};
 }
 
 int WriteTuneDiagramPicture(const ParsedArgs& args, const OpticsJob& job, const std::string& output,

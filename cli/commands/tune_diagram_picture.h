@@ -17,7 +17,6 @@ inline constexpr int kTuneDiagramHeight = 580;
 
 // The options of the tune diagram beside those of the optics plot.
 std::vector<OptionSpec> TuneDiagramOptions();
-std::string TuneDiagramUsage();
 
 // Runs the optics of the job, and writes the diagram of order --order (default 3) around the
 // ring tunes into `output`. Returns the exit code; messages on io.err.

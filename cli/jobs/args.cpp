@@ -38,7 +38,56 @@ std::string Accepted(const ValueRule& rule) {
   return os.str();
 }
 
+constexpr size_t kHelpColumn = 26;  // where the help text starts
+constexpr size_t kHelpWidth = 96;   // the longest help line
+
+// `text` wrapped at blanks into lines of at most kHelpWidth columns, continued at kHelpColumn;
+// the first line starts at `firstColumn`, already written by the caller.
+void AppendWrapped(std::string& out, const std::string& text, size_t firstColumn) {
+  size_t column = firstColumn;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (column > kHelpColumn && column + 1 + word.size() > kHelpWidth) {
+      out += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+    } else if (column > kHelpColumn) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    at = end + 1;
+  }
+  out += "\n";
+}
+
 }  // namespace
+
+std::string OptionsHelp(const std::vector<OptionSpec>& options) {
+  std::string out;
+  std::string group;
+  for (const OptionSpec& o : options) {
+    if (o.group != group) {
+      group = o.group;
+      out += "\n" + group + ":\n";
+    }
+    std::string head = "  " + o.name + (o.value.empty() ? "" : " " + o.value);
+    std::string text = o.help;
+    if (o.rule.kind != ValueKind::kAny && o.rule.kind != ValueKind::kText) {
+      text += (text.empty() ? "" : "; ") + Accepted(o.rule);
+    }
+    if (head.size() + 1 >= kHelpColumn) {
+      out += head + "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      out += head + std::string(kHelpColumn - head.size(), ' ');
+    }
+    AppendWrapped(out, text, kHelpColumn);
+  }
+  return out;
+}
 
 std::string CheckOptionValue(const OptionSpec& spec, const std::string& text) {
   const ValueRule& rule = spec.rule;

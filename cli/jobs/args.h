@@ -28,11 +28,19 @@ struct ValueRule {
   const char* unit = "";              // shown in the message, e.g. "mm"
 };
 
+// One option of a command: what the parser accepts and what --help says about it. The help line
+// is "  NAME VALUE   help; accepted values" with the accepted values written from `rule`.
 struct OptionSpec {
   std::string name;       // "--segment" or a short alias such as "-o"
   bool takesValue = true;
   ValueRule rule = {};
+  std::string value;      // the value's placeholder in the help ("N", "AX,AY"); empty for a switch
+  std::string help;       // what the option does, its unit and default
+  std::string group = {};  // a heading printed before the first option of a new group
 };
+
+// The "Options:" part of a command's help, one entry per option in the order given.
+std::string OptionsHelp(const std::vector<OptionSpec>& options);
 
 // Empty when `text` obeys the option's rule, else the message for wrong usage, naming the option
 // and what it accepts: "--threads needs a whole number from 0 to 1024, not \"-1\"".

@@ -27,6 +27,24 @@ bool Whole(double x, double low, double high) { return x == std::floor(x) && x >
 
 }  // namespace
 
+DaAxisKeys AxisKeys(DaPlane plane, bool horizontal) {
+  const bool dpp = horizontal ? plane == DaPlane::kDppY : plane == DaPlane::kXDpp;
+  if (dpp) return {"dpp_percent", "dpp", 0.01};
+  return horizontal ? DaAxisKeys{"x_mm", "x", 0.001} : DaAxisKeys{"y_mm", "y", 0.001};
+}
+
+const char* AreaKey(DaPlane plane) { return plane == DaPlane::kXY ? "area_mm2" : "area_mm_percent"; }
+
+std::vector<double> AxisCentres(const DaGrid& grid, bool horizontal, double scale) {
+  std::vector<double> c;
+  const int n = horizontal ? grid.h.cells : grid.v.cells;
+  for (int i = 0; i < n; ++i) {
+    const DaTestPoint& p = grid.points[static_cast<size_t>(horizontal ? grid.Index(i, 0) : grid.Index(0, i))];
+    c.push_back((horizontal ? p.h : p.v) * scale);
+  }
+  return c;
+}
+
 std::optional<DaJob> ParseDaJob(const ParsedArgs& args, std::string& error, std::optional<DaPlane> plane) {
   DaJob job;
   DaSettings& s = job.settings;
@@ -56,21 +74,15 @@ std::optional<DaJob> ParseDaJob(const ParsedArgs& args, std::string& error, std:
   s.dppOffset = dpp / 100.0;
   s.dppRange = range / 100.0;
   job.threads = static_cast<int>(threads);
+  // --grid and --aperture are checked by their shared declarations before any work starts.
   if (const std::optional<std::string> text = args.Value("--grid")) {
-    const auto e = NumberPair(*text, ',');
-    if (!e || !Whole(e->first, kMinGridExponent, kMaxGridExponent) ||
-        !Whole(e->second, kMinGridExponent, kMaxGridExponent)) {
-      error = "--grid needs two whole exponents EX,EY from 1 to 10, not \"" + *text + "\"";
-    } else {
+    if (const auto e = NumberPair(*text, ',')) {
       (s.plane == DaPlane::kDppY ? s.exponentP : s.exponentX) = static_cast<int>(e->first);
       (s.plane == DaPlane::kXDpp ? s.exponentP : s.exponentY) = static_cast<int>(e->second);
     }
   }
   if (const std::optional<std::string> text = args.Value("--aperture")) {
-    const auto a = NumberPair(*text, ',');
-    if (!a || !(a->first > 0.0) || !(a->second > 0.0)) {
-      error = "--aperture needs two positive numbers AX,AY [mm], not \"" + *text + "\"";
-    } else {
+    if (const auto a = NumberPair(*text, ',')) {
       s.aperxMm = a->first;
       s.aperyMm = a->second;
     }

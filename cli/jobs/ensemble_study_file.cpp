@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "cli/jobs/orbit_options.h"
+#include "cli/jobs/shared_options.h"
+#include "cli/jobs/touschek_inputs.h"
 #include "core/text/format.h"
 
 namespace zan::cli {
@@ -70,41 +72,45 @@ std::string Check(const EnsembleDescription& d) {
 }  // namespace
 
 std::vector<OptionSpec> EnsembleStudyOptions() {
-  std::vector<OptionSpec> options = {{"--segment"}, {"--quad-dk"}, {"--bend-dk"}, {"--sext-dk"},
-                                     {"--tune-families"}, {"--chroma-families"}, {"--da", false},
-                                     {"--da-plane"}, {"--da-turns"}, {"--da-grid"}, {"--touschek", false}};
-  for (const std::vector<OptionSpec>& more : {MisalignmentOptions(), CorrectionOptions()}) {
-    options.insert(options.end(), more.begin(), more.end());
+  const auto grouped = [](std::vector<OptionSpec> options, const std::string& group) {
+    for (OptionSpec& o : options) o.group = group;
+    return options;
+  };
+  const auto append = [](std::vector<OptionSpec>& to, const std::vector<OptionSpec>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  };
+  std::vector<OptionSpec> options = {SegmentOption()};
+  std::vector<OptionSpec> errors = MisalignmentOptions();
+  for (const char* kind : {"quad", "bend", "sext"}) {
+    errors.push_back({std::string("--") + kind + "-dk", true, {ValueKind::kNumber}, "F",
+                      std::string("rms relative strength error dK/K of the ") +
+                          (kind == std::string("quad") ? "quadrupoles" : kind == std::string("bend") ? "bends' gradients"
+                                                                                                       : "sextupoles") +
+                          " [fraction]"});
   }
-  for (const TouschekOption& t : kTouschekOptions) options.push_back({t.option});
+  append(options, grouped(errors, "Errors (as zan orbit; rms values before the cut)"));
+  std::vector<OptionSpec> corrections = CorrectionOptions();
+  corrections.push_back({"--tune-families", true, {ValueKind::kText}, "QF,QD",
+                         "then the tunes back to the design's with two quadrupole families (every magnet of the "
+                         "name, by a common factor)"});
+  corrections.push_back({"--chroma-families", true, {ValueKind::kText}, "SF,SD",
+                         "then the chromaticities back to the design's with two sextupole families"});
+  append(options, grouped(corrections, "Corrections"));
+  std::vector<OptionSpec> analyses = {
+      {"--da", false, {}, "", "dynamic aperture on the default grid of zan da"},
+      {"--da-plane", true, {ValueKind::kText}, "P", "xy, xdp or ydp (default xy)"},
+      {"--da-turns", true, {ValueKind::kWhole, 1, 1, 1.0, 1e9}, "N", "turns (default 100)"},
+      {"--da-grid", true, DaGridOption().rule, "EX,EY", "grid exponents (default as zan da)"},
+      {"--touschek", false, {}, "", "tracked momentum acceptance and Touschek lifetime, with the inputs of zan touschek"}};
+  for (OptionSpec input : TouschekInputOptionSpecs()) {
+    if (input.name == "--turns") {
+      input.name = "--ma-turns";
+      input.help = "turns of the momentum-acceptance tracking (default 100)";
+    }
+    analyses.push_back(input);
+  }
+  append(options, grouped(analyses, "Analyses (the optics against the design always)"));
   return options;
-}
-
-std::string EnsembleStudyUsage() {
-  return "Errors (as zan orbit; rms values before the cut):\n"
-         "  --element-dx UM, --element-dy UM, --element-roll URAD, --quad-dx UM, --quad-dy UM,\n"
-         "  --quad-roll URAD, --bend-dx UM, --bend-dy UM, --bend-roll URAD, --sext-dx UM,\n"
-         "  --sext-dy UM, --sext-roll URAD, --girder-dx UM, --girder-dy UM, --girder-roll URAD,\n"
-         "  --joint-dx UM, --joint-dy UM, --element-on-girder PCT, --cut C,\n"
-         "  --exclude-bpms (monitors without errors)\n"
-         "  --quad-dk F, --bend-dk F, --sext-dk F   rms relative strength errors dK/K of the\n"
-         "                        quadrupoles, the bends' gradients and the sextupoles (fractions)\n"
-         "Corrections:\n"
-         "  --correct             correct the orbit by SVD (as zan orbit --correct)\n"
-         "  --iterations N, --singular-values NX,NY   as zan orbit\n"
-         "  --tune-families QF,QD   then the tunes back to the design's with two quadrupole\n"
-         "                        families (every magnet of the name, by a common factor)\n"
-         "  --chroma-families SF,SD then the chromaticities back to the design's with two\n"
-         "                        sextupole families\n"
-         "Analyses (the optics against the design always):\n"
-         "  --da                  dynamic aperture on the default grid of zan da\n"
-         "  --da-plane P          xy, xdp or ydp (default xy)\n"
-         "  --da-turns N          turns (default 100)\n"
-         "  --da-grid EX,EY       grid exponents 1 .. 10 (default as zan da)\n"
-         "  --touschek            tracked momentum acceptance and Touschek lifetime\n"
-         "  --coupling PCT, --current MA, --voltage MV, --harmonic H, --bunches N, --ds M,\n"
-         "  --dpp-resolution PCT, --gas-z Z, --gas-n N, --pressure PBAR   as zan touschek;\n"
-         "  --ma-turns N its --turns\n";
 }
 
 bool ReadEnsembleStudyOptions(const ParsedArgs& args, EnsembleDescription& d, std::ostream& err) {

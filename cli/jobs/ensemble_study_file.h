@@ -17,7 +17,6 @@ namespace zan::cli {
 // The options that describe the study (errors, corrections, analyses), without the lattice,
 // seeds, output and run options.
 std::vector<OptionSpec> EnsembleStudyOptions();
-std::string EnsembleStudyUsage();
 
 // Fills `description` (lattice file and seeds already set) from the options; false after a
 // message on `err`.

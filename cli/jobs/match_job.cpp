@@ -138,4 +138,10 @@ std::string MatchedLatticeText(LatticeModel model) {
   return GenerateLatticeText(model, LatticeFormat::kZan);
 }
 
+std::string MatchTargetKey(int i) {
+  const MatchTargetInfo& t = kMatchTargets[static_cast<size_t>(i)];
+  const bool si = t.unit != "mm" && t.unit != "mrad";
+  return std::string(t.shortName) + (si ? "" : "_" + std::string(t.unit));
+}
+
 }  // namespace zan::cli

@@ -28,4 +28,9 @@ bool ParseMatchJob(const ParsedArgs& args, LatticeModel& model, MatchJob& job, s
 // copy; the writer keeps every digit of the matched strengths.
 std::string MatchedLatticeText(LatticeModel model);
 
+// The JSON name of target i in "values" and "targets": its short name, with the unit appended
+// where the value is not in an SI unit ("oxf_mm", "oxpf_mrad"); the option --target keeps the
+// short name.
+std::string MatchTargetKey(int i);
+
 }  // namespace zan::cli

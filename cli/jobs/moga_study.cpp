@@ -64,53 +64,37 @@ bool ReadBounds(const std::string& text, std::vector<MogaVariable>& variables, s
 }  // namespace
 
 std::vector<OptionSpec> MogaStudyOptions() {
-  std::vector<OptionSpec> options = {SegmentOption(),
-                                     {"--vary", true, {ValueKind::kText}},
-                                     {"--bounds", true, {ValueKind::kText}},
-                                     {"--correct-chroma", true, {ValueKind::kText}},
-                                     {"--target", true, {ValueKind::kNumber, 2, 2}},
-                                     {"--objectives", true, {ValueKind::kText}},
-                                     {"--population", true, {ValueKind::kWhole, 1, 1, -1e9, 1e6}},
-                                     {"--generations", true, {ValueKind::kWhole, 1, 1, 0.0, 1e6}},
-                                     {"--seed", true, {ValueKind::kWhole, 1, 1, 0.0, 4294967295.0}},
-                                     {"--dpp"},
-                                     DaGridOption(),
-                                     ApertureOption(),
-                                     {"--no-element-apertures", false},
-                                     {"--x-range"},
-                                     {"--y-range"},
-                                     {"--cells"},
-                                     MomentumRangeOption(),
-                                     MomentumStepsOption()};
-  for (const TouschekInputOption& o : kTouschekInputOptions) options.push_back({o.name});
+  std::vector<OptionSpec> options = {
+      SegmentOption(),
+      {"--vary", true, {ValueKind::kText}, "F1,F2,...", "sextupole (b3L) and octupole (b4L) families to optimise"},
+      {"--bounds", true, {ValueKind::kText}, "F=MIN:MAX", "bounds of family F (repeatable; default +-50 % of its value)"},
+      {"--correct-chroma", true, {ValueKind::kText}, "SF,SD", "two sextupole families that restore the chromaticity"},
+      {"--target", true, {ValueKind::kNumber, 2, 2}, "XI_X,XI_Y", "the ring chromaticities they restore (default 0,0)"},
+      {"--objectives", true, {ValueKind::kText}, "LIST",
+       "from da (area_mm2 of zan da in the x-y plane, maximised), lifetime (dynamic lifetime of zan touschek "
+       "--track [h], maximised), rdt (penalty of the sextupole window), adts (tune shifts with amplitude, "
+       "sqrt(dQxx^2 + dQxy^2 + dQyy^2) [1/m]), offmomentum (the largest |dQX| or |dQY| of zan offmomentum "
+       "--json over its points, minimised); default da,lifetime"},
+      {"--population", true, {ValueKind::kWhole, 1, 1, -1e9, 1e6}, "N",
+       "individuals per generation, a multiple of 4, at least 8 (default 32)"},
+      {"--generations", true, {ValueKind::kWhole, 1, 1, 0.0, 1e6}, "G",
+       "generations after the initial population (default 10)"},
+      {"--seed", true, {ValueKind::kWhole, 1, 1, 0.0, 4294967295.0}, "S", "seed of the random choices (default 1)"},
+      {"--dpp", true, {}, "PERCENT", "the dynamic aperture as zan da --plane xy takes it"},
+      DaGridOption(),
+      ApertureOption(),
+      {"--no-element-apertures", false, {}, "", "as zan da takes it"},
+      {"--x-range", true, {}, "MIN:MAX", "as zan da takes it"},
+      {"--y-range", true, {}, "MIN:MAX", "as zan da takes it"},
+      {"--cells", true, {}, "NH,NV", "as zan da takes it"},
+      MomentumRangeOption(),
+      MomentumStepsOption()};
+  for (OptionSpec input : TouschekInputOptionSpecs()) {
+    if (input.name == "--turns") input.help = "turns of the aperture and momentum-acceptance tracking (default 100)";
+    if (input.name == "--voltage" || input.name == "--harmonic") input.help += ", with the lifetime objective";
+    options.push_back(input);
+  }
   return options;
-}
-
-std::string MogaStudyUsage() {
-  return "  --segment NAME        the segment to expand (default: the last of the file)\n"
-         "  --vary F1,F2,...      sextupole (b3L) and octupole (b4L) families to optimise\n"
-         "  --bounds F=MIN:MAX    bounds of family F (repeatable; default +-50 % of its value)\n"
-         "  --correct-chroma SF,SD  two sextupole families that restore the chromaticity\n"
-         "  --target XI_X,XI_Y    the ring chromaticities they restore (default 0,0)\n"
-         "  --objectives LIST     from da (area of zan da in the x-y plane, maximised), lifetime\n"
-         "                        (dynamic lifetime of zan touschek --track [h], maximised), rdt\n"
-         "                        (penalty of the sextupole window), adts (tune shifts with\n"
-         "                        amplitude, sqrt(dQxx^2 + dQxy^2 + dQyy^2) [1/m]), offmomentum\n"
-         "                        (the largest |dQX| or |dQY| of zan offmomentum --json over its\n"
-         "                        points); default da,lifetime\n"
-         "  --population N        individuals per generation, a multiple of 4, at least 8 (default 32)\n"
-         "  --generations G       generations after the initial population (default 10)\n"
-         "  --seed S              seed of the random choices (default 1)\n"
-         "  --turns N             turns of the aperture and momentum-acceptance tracking (100)\n"
-         "  --dpp PCT, --grid EX,EY, --aperture AX,AY, --no-element-apertures (flag),\n"
-         "  --x-range MIN:MAX, --y-range MIN:MAX, --cells NH,NV\n"
-         "                        the dynamic aperture as zan da --plane xy takes them\n"
-         "  --coupling PCT, --current MA, --bunches N, --voltage MV, --harmonic H, --ds M,\n"
-         "  --dpp-resolution PCT, --gas-z Z, --gas-n N, --pressure PBAR\n"
-         "                        the Touschek inputs as zan touschek takes them; --voltage and\n"
-         "                        --harmonic are required with the lifetime objective\n"
-         "  --range PERCENT, --steps N\n"
-         "                        the momentum scan as zan offmomentum takes them (3 %, 50 steps)\n";
 }
 
 bool ReadMogaDescription(const ParsedArgs& args, const LatticeModel& model, MogaDescription& d, std::ostream& err) {

@@ -29,7 +29,6 @@ struct MogaDescription {
 
 // The options that describe the optimisation (without --out, --threads, --resume, --json).
 std::vector<OptionSpec> MogaStudyOptions();
-std::string MogaStudyUsage();
 
 // Fills the description from the options for the loaded lattice; false after a message on
 // `err` (wrong usage).

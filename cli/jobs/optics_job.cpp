@@ -30,18 +30,14 @@ std::optional<double> NumberOption(const ParsedArgs& args, const std::string& na
 }  // namespace
 
 std::vector<OptionSpec> OpticsJobOptions() {
-  return {SegmentOption(), {"--start"}, {"--dpp"}, {"--momentum"}, {"--nonlinear", false},
-          {"--range"}, {"--resolution"}};
-}
-
-std::string OpticsJobUsage() {
-  return "  --segment NAME      segment to expand (default: the last one of the file)\n"
-         "  --start CHOICE      periodic (default), symmetric, initial, final or marker:NAME\n"
-         "  --dpp PERCENT       momentum deviation of the run, in percent\n"
-         "  --momentum PERCENT  momentum mode: three columns at 0, -PERCENT and +PERCENT\n"
-         "  --nonlinear         sextupole and multipole kicks on\n"
-         "  --range SMIN:SMAX   plot range for the sampled curves [m] (default: whole lattice)\n"
-         "  --resolution DS     step of the sampled curves [m] (default: range/2000)\n";
+  // The values are read and checked by ParseOpticsJob, which the Python module shares.
+  return {SegmentOption(),
+          {"--start", true, {}, "CHOICE", "periodic (default), symmetric, initial, final or marker:NAME"},
+          {"--dpp", true, {}, "PERCENT", "momentum deviation of the run [%]"},
+          {"--momentum", true, {}, "PERCENT", "momentum mode: three columns at 0, -PERCENT and +PERCENT [%]"},
+          {"--nonlinear", false, {}, "", "sextupole and multipole kicks on"},
+          {"--range", true, {}, "SMIN:SMAX", "plot range for the sampled curves [m] (default: whole lattice)"},
+          {"--resolution", true, {}, "DS", "step of the sampled curves [m] (default: range/2000)"}};
 }
 
 std::optional<OpticsJob> ParseOpticsJob(const ParsedArgs& args, std::string& error) {

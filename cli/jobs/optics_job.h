@@ -27,7 +27,6 @@ struct OpticsJob {
 // The options of OpticsJob, to add to a command's own options.
 std::vector<OptionSpec> OpticsJobOptions();
 // The lines of a usage text that describe those options.
-std::string OpticsJobUsage();
 
 // Reads the options; on a bad value returns nothing and sets `error`.
 std::optional<OpticsJob> ParseOpticsJob(const ParsedArgs& args, std::string& error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "cli/jobs/shared_options.h"
 #include "core/text/format.h"
@@ -9,16 +10,35 @@
 namespace zan::cli {
 
 std::vector<OptionSpec> MisalignmentOptions() {
-  std::vector<OptionSpec> options = {OrbitCutOption(), {"--element-on-girder"}, {"--exclude-bpms", false}};
-  for (const MicroOption& o : kElementErrorOptions) options.push_back({o.name});
-  for (const KindOption& k : kKindErrorOptions) {
-    for (const char* f : kKindErrorFields) options.push_back({std::string(k.prefix) + f});
+  // Rolls in microradians, shifts in micrometres.
+  const auto micro = [](const std::string& name, const std::string& what) {
+    const bool roll = name.ends_with("roll");
+    return OptionSpec{name, true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, roll ? "urad" : "um"},
+                      roll ? "URAD" : "UM", "rms error of " + what};
+  };
+  std::vector<OptionSpec> options = {OrbitCutOption()};
+  for (const MicroOption& o : kElementErrorOptions) {
+    const std::string name = o.name;
+    options.push_back(micro(name, name.starts_with("--element") ? "every magnet (column \"Elem.\" of the window)"
+                                  : name.starts_with("--girder") ? "the girders"
+                                                                 : "the girder joints"));
   }
+  constexpr const char* kKindNames[] = {"the quadrupoles", "the bends", "the sextupoles"};
+  for (size_t k = 0; k < std::size(kKindErrorOptions); ++k) {
+    for (const char* f : kKindErrorFields) {
+      options.push_back(micro(std::string(kKindErrorOptions[k].prefix) + f, std::string(kKindNames[k]) + " instead"));
+    }
+  }
+  options.push_back({"--element-on-girder", true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, "%"}, "PCT",
+                     "factor on the errors of magnets on girders (default 100)"});
+  options.push_back({"--exclude-bpms", false, {}, "", "leave the monitors aligned"});
   return options;
 }
 
 std::vector<OptionSpec> CorrectionOptions() {
-  return {{"--correct", false}, OrbitIterationsOption(), SingularValuesOption()};
+  return {{"--correct", false, {}, "", "correct the orbit with the correctors by SVD"},
+          OrbitIterationsOption(),
+          SingularValuesOption()};
 }
 
 bool NumberOption(const ParsedArgs& args, const std::string& command, const std::string& name, double& value,
@@ -58,37 +78,26 @@ std::optional<MisalignmentInputs> ReadMisalignmentOptions(const ParsedArgs& args
   if (withSeed) ok = NumberOption(args, command, "--seed", seed, err) && ok;
   ok = NumberOption(args, command, "--cut", cut, err) && ok;
   if (!ok) return std::nullopt;
-  if (seed != std::floor(seed) || std::abs(seed) > 9.0e15) {
-    err << "zan " << command << ": --seed needs an integer\n";
-    return std::nullopt;
-  }
+  // --seed and --cut are checked by their declarations (a whole number, at least 1).
   in.elementOnGirder = factor / 100.0;
   in.seed = static_cast<std::int64_t>(seed);
-  in.cut = std::max(1.0, cut);
+  in.cut = cut;
   in.includeMonitors = !args.Has("--exclude-bpms");
   return in;
 }
 
 bool ReadCorrectionOptions(const ParsedArgs& args, const std::string& command, int& iterations,
                            std::array<int, 2>& singularValues, std::ostream& err) {
+  // Both options are checked by their declarations before the command starts.
   double count = 1.0;
   if (!NumberOption(args, command, "--iterations", count, err)) return false;
-  if (count < 1.0 || count > 1000.0 || count != std::floor(count)) {
-    err << "zan " << command << ": --iterations needs a number from 1 to 1000\n";
-    return false;
-  }
   iterations = static_cast<int>(count);
   const std::optional<std::string> text = args.Value("--singular-values");
   if (!text) return true;
   const size_t comma = text->find(',');
   const std::optional<double> nx = ParseNumber(text->substr(0, comma));
   const std::optional<double> ny = comma == std::string::npos ? nx : ParseNumber(text->substr(comma + 1));
-  if (!nx || !ny || *nx < 1 || *ny < 1 || *nx > 1e6 || *ny > 1e6) {
-    err << "zan " << command << ": --singular-values needs NX,NY (whole numbers of at least 1), not \"" << *text
-        << "\"\n";
-    return false;
-  }
-  singularValues = {static_cast<int>(*nx), static_cast<int>(*ny)};
+  singularValues = {static_cast<int>(nx.value_or(0.0)), static_cast<int>(ny.value_or(0.0))};
   return true;
 }
 

@@ -3,6 +3,7 @@
 // is given (a Python method passes its argument as the option's text to CheckOptionValue).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "cli/jobs/args.h"
@@ -18,6 +19,8 @@ OptionSpec SingularValuesOption();   // --singular-values NX[,NY]: whole numbers
 OptionSpec OrbitCutOption();         // --cut C of the Gaussian errors: at least 1 [rms]
 OptionSpec MomentumRangeOption();    // --range PERCENT of a momentum scan: above 0, at most 100 [%]
 OptionSpec MomentumStepsOption();    // --steps N of a momentum scan: 0 to 100000
+OptionSpec JsonOption(const std::string& what);  // --json, printing `what`
+OptionSpec OutOption(const std::string& what);   // --out DIR, writing `what` there
 
 // Every declaration above, for the Python methods to find one by its option name.
 std::vector<OptionSpec> SharedOptions();

@@ -12,15 +12,13 @@
 namespace zan::cli {
 
 std::vector<OptionSpec> TrackingJobOptions() {
-  return {SegmentOption(), {"--dpp"}, {"--track-point"}, ApertureOption(), ThreadsOption()};
-}
-
-std::string TrackingJobUsage() {
-  return "  --segment NAME      segment to expand (default: the last one of the file)\n"
-         "  --dpp PERCENT       momentum deviation, in percent (default 0)\n"
-         "  --track-point S     observation point [m] within the first period (default 0)\n"
-         "  --aperture AX,AY    global elliptical apertures [mm] instead of the element apertures\n"
-         "  --threads N         threads for many particles (default: all cores)\n";
+  return {SegmentOption(),
+          {"--dpp", true, {ValueKind::kNumber, 1, 1, -100.0, 100.0, false, "%"}, "PERCENT",
+           "momentum deviation (default 0)"},
+          {"--track-point", true, {ValueKind::kNumber, 1, 1, -1e300, 1e300, false, "m"}, "S",
+           "observation point within the first period (default 0)"},
+          ApertureOption(),
+          ThreadsOption()};
 }
 
 double NumberOr(const ParsedArgs& args, const std::string& name, double fallback, std::string& error) {
@@ -59,6 +57,12 @@ std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string&
   return job;
 }
 
+int MomentumFailedExit(const OpenedTracking& opened, const std::string& command, std::ostream& err) {
+  if (!opened.momentumFailed) return kExitOk;
+  err << "zan " << command << ": the result is that of the dp/p = 0 acceptances, not of the momentum asked for\n";
+  return kExitUserError;
+}
+
 std::string MomentumTooLargeText(double dppPercent) {
   return "Closed orbit or periodic solution not found. Momentum deviation of dp/p = " +
          TrimSpaces(FormatFixed(dppPercent, 12, 2)) + " % is too large.";
@@ -77,23 +81,24 @@ bool LoadPeriodicLattice(Workspace& workspace, const std::string& latticeFile,
   return LoadLattice(workspace, latticeFile, segment, io) && PeriodicSolutionAtZero(workspace.lattice, command, io);
 }
 
-std::unique_ptr<TrackingSetup> OpenTrackingSetup(LatticeModel& model, const TrackingJob& job,
-                                                 const std::string& command, Streams io) {
-  if (!PeriodicSolutionAtZero(model, command, io)) return nullptr;
-  auto setup = std::make_unique<TrackingSetup>(model);
-  const double trackPoint = std::clamp(job.trackPoint, 0.0, setup->PeriodLength());
-  const TrackMomentumResult r = setup->SetTrackMomentum(job.dppPercent / 100.0, job.elementApertures,
-                                                        trackPoint, job.aperxMm, job.aperyMm);
+OpenedTracking OpenTrackingSetup(LatticeModel& model, const TrackingJob& job, const std::string& command,
+                                 Streams io) {
+  OpenedTracking opened;
+  if (!PeriodicSolutionAtZero(model, command, io)) return opened;
+  opened.setup = std::make_unique<TrackingSetup>(model);
+  const double trackPoint = std::clamp(job.trackPoint, 0.0, opened.setup->PeriodLength());
+  const TrackMomentumResult r = opened.setup->SetTrackMomentum(job.dppPercent / 100.0, job.elementApertures,
+                                                               trackPoint, job.aperxMm, job.aperyMm);
+  opened.momentumFailed = r.failed;
   if (r.failed) {
     io.err << "zan " << command << ": " << MomentumTooLargeText(job.dppPercent)
            << " Tracking goes on with the dp/p = 0 acceptances.\n";
   }
-  return setup;
+  return opened;
 }
 
-std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
-                                            const std::string& command, Streams io) {
-  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return nullptr;
+OpenedTracking OpenTracking(Workspace& workspace, const TrackingJob& job, const std::string& command, Streams io) {
+  if (!LoadLattice(workspace, job.latticeFile, job.segment, io)) return {};
   return OpenTrackingSetup(workspace.lattice, job, command, io);
 }
 

@@ -25,7 +25,6 @@ struct TrackingJob {
 };
 
 std::vector<OptionSpec> TrackingJobOptions();
-std::string TrackingJobUsage();
 
 // Reads the shared options; on a bad value returns nothing and sets `error`.
 std::optional<TrackingJob> ParseTrackingJob(const ParsedArgs& args, std::string& error);
@@ -46,17 +45,27 @@ bool PeriodicSolutionAtZero(LatticeModel& model, const std::string& command, Str
 bool LoadPeriodicLattice(Workspace& workspace, const std::string& latticeFile,
                          const std::string& segment, const std::string& command, Streams io);
 
-// Opens the set-up on a loaded lattice: its periodic solution at dp/p = 0 as the start values,
-// then the job's momentum, track point and apertures. Nothing (message on io.err) when there is
-// no stable periodic solution at dp/p = 0; a failed closed orbit at the job's momentum is
-// reported on io.err with the window's warning, and tracking goes on.
-std::unique_ptr<TrackingSetup> OpenTrackingSetup(LatticeModel& model, const TrackingJob& job,
-                                                 const std::string& command, Streams io);
+// A tracking set-up as a command opens it.
+struct OpenedTracking {
+  std::unique_ptr<TrackingSetup> setup;  // none when there is no stable periodic solution at dp/p = 0
+  // No closed orbit at the job's momentum: tracking goes on with the dp/p = 0 acceptances, as
+  // the window does, but the command does not report success.
+  bool momentumFailed = false;
+};
 
-// Loads the lattice and opens the set-up; nothing (message on io.err) when the lattice cannot be
-// read or has no stable periodic solution at dp/p = 0. A failed closed orbit at the job's
-// momentum is reported on io.err with the window's warning, and tracking goes on.
-std::unique_ptr<TrackingSetup> OpenTracking(Workspace& workspace, const TrackingJob& job,
-                                            const std::string& command, Streams io);
+// Opens the set-up on a loaded lattice: its periodic solution at dp/p = 0 as the start values,
+// then the job's momentum, track point and apertures. No set-up (message on io.err) when there
+// is no stable periodic solution at dp/p = 0; a failed closed orbit at the job's momentum is
+// reported on io.err with the window's warning and marked in the result.
+OpenedTracking OpenTrackingSetup(LatticeModel& model, const TrackingJob& job, const std::string& command,
+                                 Streams io);
+
+// After a command's output: kExitOk, or (with a line on `err`) kExitUserError when the set-up
+// had no closed orbit at the job's momentum.
+int MomentumFailedExit(const OpenedTracking& opened, const std::string& command, std::ostream& err);
+
+// Loads the lattice and opens the set-up as OpenTrackingSetup does; no set-up (message on
+// io.err) when the lattice cannot be read.
+OpenedTracking OpenTracking(Workspace& workspace, const TrackingJob& job, const std::string& command, Streams io);
 
 }  // namespace zan::cli

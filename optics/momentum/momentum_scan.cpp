@@ -203,6 +203,11 @@ std::vector<double> FitToSi(const std::vector<double>& coefficients, int q) {
   return si;
 }
 
+std::string SiName(int q) {
+  const std::string name(kMomentumQuantities[static_cast<size_t>(q)].name);
+  return q == kMomUloss ? name + "_eV" : name;
+}
+
 std::vector<double> SiValues(const MomentumScan& scan, int q) {
   std::vector<double> v(scan.values.size(), std::nan(""));
   const double factor = kMomentumQuantities[static_cast<size_t>(q)].factor;

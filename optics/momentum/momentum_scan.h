@@ -130,6 +130,10 @@ std::vector<double> FitMomentumQuantity(const MomentumScan& scan, int q, int ord
 // c_k 100^k / factor.
 std::vector<double> FitToSi(const std::vector<double>& coefficients, int q);
 
+// The name of quantity q among its SI values (JSON, Python): the window's name, with the unit
+// appended where the SI value is not in an SI unit (the energy loss per turn, in eV).
+std::string SiName(int q);
+
 // The values of quantity q at every point in SI units; NaN at the points without solution.
 std::vector<double> SiValues(const MomentumScan& scan, int q);
 

@@ -308,7 +308,7 @@ class Lattice:
         fraction), as zan track does; start offsets from the closed orbit at track_point [m].
 
         One particle (x, y [mm], px, py [mrad]; turns a power of two 16 .. 2048): the keys of
-        zan track --json, lost, turn_lost, qx, qy and lines (dicts plane, frequency, amplitude,
+        zan track --json, lost, turn_lost, qx, qy and lines (dicts plane, frequency, amplitude_mm,
         label); qx or qy is None, with a TrackingWarning, for a plane without a betatron line of
         at least 1e-7 mm (0.1 nm) about the closed orbit. With particles, an array of rows x [mm], px [mrad], y [mm], py [mrad], dp/p
         [fraction], every row is tracked `turns` turns on `threads` threads (0: all cores) and
@@ -353,7 +353,8 @@ class Lattice:
         iterations: most iterations; fraction: percent of each Newton step applied (1 .. 100);
         precision: M, done when the step falls below 10^-M (2 .. 20).
         Returns the keys of zan match --json: converged, result, iterations, dK, knobs {NAME:
-        value}, values {SHORT: value}, targets {SHORT: value}. The lattice keeps the matched
+        value}, values {SHORT: value}, targets {SHORT: value} (the orbit targets keyed oxf_mm,
+        oxpf_mrad, oxi_mm, oxpi_mrad). The lattice keeps the matched
         strengths, as after Lattice.set. Raises ValueError for bad arguments and
         CalculationError (with the result as its `result` attribute, the lattice unchanged) when
         the matching does not converge."""
@@ -396,7 +397,7 @@ class Lattice:
         scan run on `threads` threads (0: all cores); sextupoles: sextupole and multipole kicks
         on. Returns the keys of zan offmomentum --json, in SI units with dp/p as a fraction:
         dpp (numpy array), periodic, quantities {NAME: numpy array, NaN where no solution} for
-        QX QY BetaX BetaY AlphaX AlphaY Disp. Disp.' X X' JX EmittX Uloss Espread Dpath dQX
+        QX QY BetaX BetaY AlphaX AlphaY Disp. Disp.' X X' JX EmittX Uloss_eV Espread Dpath dQX
         dQY AmpX (the ring tunes also as Qx and Qy), fits {NAME: coefficients A0, A1, ...} and
         failed (the dp/p without solution). Raises ValueError for an order above the number of
         points minus one. Gives an OpticsWarning when there is no periodic solution on momentum
@@ -463,9 +464,11 @@ class Lattice:
         centres (MIN, MAX) in the plane's units with (NH, NV) cells instead; threads: 0 for all
         cores (the result does not depend on it).
 
-        Returns a dict: plane, turns, h and v (cell centres, numpy arrays), h_unit, v_unit,
-        survived (one string per row, bottom to top, "1" = survived), surviving_fraction, area
-        (in the plane's units), valid and linear_acceptance {"ax", "ay"} [m rad]."""
+        Returns the keys of zan da --json: plane, turns, the cell centres of both axes as numpy
+        arrays in SI (x, y [m], dpp [fraction]) and in the plane's units beside them (x_mm,
+        y_mm, dpp_percent), survived (one string per row, bottom to top, "1" = survived),
+        surviving_fraction, area_mm2 (xy) or area_mm_percent (xdp, ydp), valid and
+        linear_acceptance {"ax", "ay"} [m rad]."""
         pair = lambda p, kind: None if p is None else (kind(p[0]), kind(p[1]))
         grid = _checked("--grid", "grid", grid)
         return _zan.dynamic_aperture(self._core, str(plane), int(turns), float(dpp), float(dpp_range),
@@ -500,20 +503,27 @@ class Lattice:
 
     def touschek(self, track=False, threads=0, **inputs):
         """Touschek and residual-gas lifetimes with the local momentum acceptance, as zan touschek
-        computes them. Inputs in the units of its options: voltage [MV] and harmonic (both
-        required, as on the command line), and (defaults of the Touschek window's settings)
-        coupling [%], current [mA], bunches, ds [m], dpp_resolution [%], turns, gas_z, gas_n,
-        pressure [pbar]; values outside their ranges are brought into them. track: the momentum
-        acceptance of each side also by tracking (on `threads` threads, 0 all cores; the same
-        results for any count). Raises CalculationError without a periodic solution, for a
-        lattice of zero length, or without RF bucket (voltage not above the energy loss).
+        computes them. Inputs in SI with fractions: rf_voltage [V] and harmonic (both required,
+        as on the command line), and (defaults of the Touschek window's settings)
+        coupling_ratio [fraction: 0.01 for 1 %], beam_current [A], bunches, ds [m],
+        momentum_resolution [fraction], turns, gas_z, gas_n, gas_pressure [Pa]; values outside
+        their ranges are brought into them. The keywords of the window's units (coupling,
+        current, voltage, dpp_resolution, pressure) raise TypeError naming their successors.
+        track: the momentum acceptance of each side also by tracking (on `threads` threads, 0
+        all cores; the same results for any count). Raises CalculationError without a periodic
+        solution, for a lattice of zero length, or without RF bucket (voltage not above the
+        energy loss).
 
-        Returns a dict: outputs {label: value} (the 13 outputs of the window in display units),
-        lifetime_linear_h, lifetime_dynamic_h, touschek_linear_h, touschek_dynamic_h,
-        gas_elastic_h, gas_bremsstrahlung_h (the dynamic ones None without tracking, the
-        bremsstrahlung one None from a bucket height of 61.5 % on), warnings (results taken at
-        the limits of their formulas), samples {s, ma_lin, ma_pos, ma_neg} as numpy arrays (NaN
-        without tracking) and optics_failed (False: a lattice without one raises)."""
+        Returns the keys of zan touschek --json: outputs {label: value} (the 13 outputs of the
+        window in display units, the unit in each label), parameters (the same in SI: periods,
+        circumference [m], energy_loss_eV, energy_spread and momentum_acceptance [fractions],
+        emittance_x, emittance_y [m rad], bunch_charge [C], bunch_length [m],
+        synchrotron_tune), lifetime_linear_h, lifetime_dynamic_h, touschek_linear_h,
+        touschek_dynamic_h, gas_elastic_h, gas_bremsstrahlung_h (the dynamic ones None without
+        tracking, the bremsstrahlung one None from a bucket height of 61.5 % on), warnings
+        (results taken at the limits of their formulas), samples {s, ma_lin, ma_pos, ma_neg} as
+        numpy arrays (NaN without tracking) and optics_failed (False: a lattice without one
+        raises)."""
         return _zan.touschek(self._core, {k: float(v) for k, v in inputs.items()}, bool(track),
                              _threads(threads))
 

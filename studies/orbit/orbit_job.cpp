@@ -1,5 +1,8 @@
 #include "studies/orbit/orbit_job.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace zan {
 
 OrbitJobResult RunOrbitJob(LatticeModel& model, const OrbitJob& job) {
@@ -45,7 +48,12 @@ OrbitJobResult RunOrbitJob(LatticeModel& model, const OrbitJob& job) {
     result.after = study.Statistics(OrbitStatisticsMode::kBpm);
   }
   result.kicks = study.Statistics(OrbitStatisticsMode::kCorrectors);
-  for (size_t p = 0; p < 2; ++p) result.singularValues[p] = study.Response().planes[p].svd.w;
+  // The decomposition keeps its values in the order of the columns; a report lists them from the
+  // largest down, as the spectrum of the response matrix is read.
+  for (size_t p = 0; p < 2; ++p) {
+    result.singularValues[p] = study.Response().planes[p].svd.w;
+    std::sort(result.singularValues[p].begin(), result.singularValues[p].end(), std::greater<>());
+  }
   result.ok = true;
   return result;
 }

@@ -24,9 +24,9 @@ TEST(DaCommand, DefaultGridJson) {
   RingFile ring;
   const ZanRun run = RunZanWords({"da", ring.path, "--plane", "xy", "--turns", "50", "--json"});
   ASSERT_EQ(run.code, cli::kExitOk) << run.err;
-  EXPECT_EQ(run.out.rfind("{\"plane\": \"xy\", \"turns\": 50, \"h\": [", 0), 0u) << run.out;
-  for (const char* key : {"\"v\": [", "\"h_unit\": \"mm\"", "\"v_unit\": \"mm\"", "\"survived\": [\"",
-                          "\"surviving_fraction\": ", "\"area\": ", "\"valid\": true",
+  EXPECT_EQ(run.out.rfind("{\"plane\": \"xy\", \"turns\": 50, \"x_mm\": [", 0), 0u) << run.out;
+  for (const char* key : {"\"x\": [", "\"y_mm\": [", "\"y\": [", "\"survived\": [\"",
+                          "\"surviving_fraction\": ", "\"area_mm2\": ", "\"valid\": true",
                           "\"linear_acceptance\": {\"ax\": "}) {
     EXPECT_NE(run.out.find(key), std::string::npos) << key;
   }
@@ -44,9 +44,10 @@ TEST(DaCommand, ExplicitGridInThePlaneUnits) {
                                   "--y-range", "-0.5:0.5", "--cells", "3,5", "--aperture", "40,40",
                                   "--no-element-apertures", "--json"});
   ASSERT_EQ(run.code, cli::kExitOk) << run.err;
-  EXPECT_NE(run.out.find("\"h\": [-1, 0, 1], \"v\": [-0.5, -0.25, 0, 0.25, 0.5], \"h_unit\": \"mm\", "
-                         "\"v_unit\": \"%\", \"survived\": [\"111\", \"111\", \"111\", \"111\", \"111\"], "
-                         "\"surviving_fraction\": 1, \"area\": 3.75"),
+  EXPECT_NE(run.out.find("\"x_mm\": [-1, 0, 1], \"x\": [-0.001, 0, 0.001], "
+                         "\"dpp_percent\": [-0.5, -0.25, 0, 0.25, 0.5], \"dpp\": [-0.005, -0.0025, 0, 0.0025, 0.005], "
+                         "\"survived\": [\"111\", \"111\", \"111\", \"111\", \"111\"], "
+                         "\"surviving_fraction\": 1, \"area_mm_percent\": 3.75"),
             std::string::npos)
       << run.out;
 }

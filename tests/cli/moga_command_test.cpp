@@ -82,7 +82,7 @@ TEST(ZanMoga, WrittenIndividualScoresItsRecordedObjectives) {
     const ZanRun area = RunZanWords(da), lifetime = RunZanWords(touschek);
     ASSERT_EQ(area.code, 0) << area.err;
     ASSERT_EQ(lifetime.code, 0) << lifetime.err;
-    EXPECT_EQ(Json::parse(area.out)["area"].get<double>(), record["objectives"]["da"].get<double>());
+    EXPECT_EQ(Json::parse(area.out)["area_mm2"].get<double>(), record["objectives"]["da"].get<double>());
     EXPECT_EQ(Json::parse(lifetime.out)["lifetime_dynamic_h"].get<double>(), record["objectives"]["lifetime"].get<double>());
     // The chromaticity of the written lattice is the target (to the file's rounding).
     const ZanRun chroma = RunZanWords({"chroma", lattice.string(), "--families", "SF,SD", "--target", "1,1", "--json"});

@@ -2,10 +2,12 @@
 // correction, reproducible errors, refusals, and the coupling text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/text/json_text.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 #include "tests/studies/orbit/device_ring.h"
@@ -44,6 +46,13 @@ TEST(OrbitCommand, CorrectsTheFodoRingAndRepeatsItsErrors) {
   }
   EXPECT_GT(JsonValue(run.out, "x_rms_mrad"), 0.0);
   EXPECT_NE(run.out.find("\"singular_values\": {\"x\": [", after), std::string::npos);
+  // The singular values of each plane from the largest down.
+  const Json singular = Json::parse(run.out)["singular_values"];
+  for (const char* p : {"x", "y"}) {
+    const std::vector<double> w = singular[p].get<std::vector<double>>();
+    EXPECT_GT(w.size(), 1u) << p;
+    EXPECT_TRUE(std::is_sorted(w.rbegin(), w.rend())) << p << " " << singular[p].dump();
+  }
   EXPECT_EQ(RunZanWords(words).out, run.out);
 
   // Without --correct: no "after", no correctors added.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/json_text.h"
 #include "tests/cli/run_zan.h"
 #include "tests/core/temp_dir.h"
 #include "tests/reference_json.h"
@@ -85,6 +86,24 @@ TEST(RdtCommand, TableOfTheExampleRing) {
     row >> re >> im >> modulus;
     EXPECT_EQ(modulus, 0.0) << lines[static_cast<size_t>(t + 2)];
   }
+}
+
+// The names in JSON are keys for scripts: the table's padding runs become single blanks, while
+// the table keeps its columns.
+TEST(RdtCommand, JsonNamesHaveSingleBlanks) {
+  const ZanRun run = RunZanWords({"rdt", kExample.string(), "--json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const Json terms = Json::parse(run.out)["terms"];
+  ASSERT_EQ(terms.size(), 26u);
+  EXPECT_EQ(terms[2]["name"], "Qx H21000");
+  EXPECT_EQ(terms[5]["name"], "Qx-2Qy H10020");
+  EXPECT_EQ(terms[25]["name"], "Sum (b3L)^2");
+  for (const Json& t : terms) {
+    const std::string name = t["name"].get<std::string>();
+    EXPECT_EQ(name.find("  "), std::string::npos) << name;
+    EXPECT_FALSE(name.empty() || name.front() == ' ' || name.back() == ' ') << name;
+  }
+  EXPECT_NE(RunZanWords({"rdt", kExample.string()}).out.find(" Qx     H21000"), std::string::npos);
 }
 
 TEST(RdtCommand, PeriodsOption) {

@@ -92,15 +92,28 @@ TEST(TrackCommand, ParticleFile) {
   EXPECT_NE(extra.err.find("line 2 needs five numbers"), std::string::npos) << extra.err;
 }
 
-// No closed orbit at the momentum asked for: the message (a blank after its full stop) and the
-// tracking goes on with the acceptances at dp/p = 0, as the tracking window offers.
-TEST(TrackCommand, MomentumWithoutClosedOrbitIsSaid) {
-  const ZanRun run = RunZanWords({"track", (std::string(ZAN_SOURCE_DIR) + "/examples/dba_ring.zan"), "--dpp", "50",
-                                  "--turns", "16"});
-  EXPECT_NE(run.err.find("zan track: Closed orbit or periodic solution not found. Momentum deviation of dp/p = "
-                         "50.00 % is too large. Tracking goes on"),
-            std::string::npos)
-      << run.err;
+// No closed orbit at the momentum asked for: the message (a blank after its full stop), the
+// tracking goes on with the acceptances at dp/p = 0, as the tracking window offers, and the
+// command does not report success for a result that is not the one asked for.
+TEST(TrackCommand, MomentumWithoutClosedOrbitIsSaidAndFails) {
+  const std::string lattice = std::string(ZAN_SOURCE_DIR) + "/examples/dba_ring.zan";
+  const TempDir out;
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"track", lattice, "--dpp", "50", "--turns", "16"},
+        {"track", lattice, "--dpp", "50", "--turns", "16", "--json"},
+        {"adts", lattice, "--dpp", "50", "--steps", "2", "--turns", "16", "--out", out.path().string()},
+        {"da", lattice, "--plane", "xy", "--dpp", "50", "--grid", "1,1", "--turns", "2"}}) {
+    const ZanRun run = RunZanWords(words);
+    EXPECT_EQ(run.code, cli::kExitUserError) << words[0] << " " << words.back();
+    EXPECT_NE(run.err.find("zan " + words[0] + ": Closed orbit or periodic solution not found. Momentum deviation of "
+                           "dp/p = 50.00 % is too large."),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("not of the momentum asked for"), std::string::npos) << run.err;
+    EXPECT_FALSE(run.out.empty()) << words[0] << ": the result is still shown, as the window shows it";
+  }
+  // At a momentum with a closed orbit the same run succeeds.
+  EXPECT_EQ(RunZanWords({"track", lattice, "--dpp", "0.5", "--turns", "16"}).code, cli::kExitOk);
 }
 
 TEST(TrackCommand, WrongUsage) {

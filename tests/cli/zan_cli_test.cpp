@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands/commands.h"
@@ -46,11 +47,41 @@ TEST(ZanProgram, EveryCommandHasHelp) {
     const ZanRun run = RunZanWords({command.name, "--help"});
     EXPECT_EQ(run.code, cli::kExitOk) << command.name;
     EXPECT_TRUE(run.out.starts_with("Usage: zan " + command.name + " ")) << run.out;
-    // Every option the command accepts is explained in its help.
+    // Every option the command accepts is explained in its help, once, by the line its declaration
+    // makes: the name at the start of a line, its help text and the values its rule accepts.
     for (const cli::OptionSpec& option : command.options) {
-      EXPECT_NE(run.out.find(option.name + " "), std::string::npos) << command.name << " " << option.name;
+      EXPECT_FALSE(option.help.empty()) << command.name << " " << option.name;
+      const std::string head = "\n  " + option.name + (option.value.empty() ? "" : " " + option.value);
+      size_t at = run.out.find(head + " ");
+      if (at == std::string::npos) at = run.out.find(head + "\n");  // a long name and value on a line of their own
+      ASSERT_NE(at, std::string::npos) << command.name << " " << option.name << "\n" << run.out;
+      EXPECT_EQ(run.out.find("\n  " + option.name + " ", at + 1), std::string::npos)
+          << command.name << " " << option.name << " is explained twice";
+      const std::string first = option.help.substr(0, option.help.find(' '));
+      EXPECT_NE(run.out.find(first, at), std::string::npos) << command.name << " " << option.name;
     }
   }
+}
+
+// The accepted values in the help come from the rules the parser checks, so that the two cannot
+// differ: the range, unit and count of the declaration appear on the option's line.
+TEST(ZanProgram, HelpShowsTheRulesTheParserChecks) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"track", "--help"}, "  --threads N             threads (default 0: all cores); the result does not depend on it; a\n"
+                            "                          whole number from 0 to 1024\n"},
+      {{"da", "--help"}, "  --aperture AX,AY        global elliptical apertures instead of the elements' own; two numbers\n"
+                         "                          separated by commas, each above 0 [mm]\n"},
+      {{"offmomentum", "--help"}, "  --fit ORDER             order of the least-squares polynomials (default 2); a whole number\n"
+                                  "                          from 0 to 12\n"},
+  };
+  for (const auto& [words, line] : cases) {
+    const ZanRun run = RunZanWords(words);
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+  }
+  // And the parser refuses what the line says it does not accept, with the same words.
+  const ZanRun refused = RunZanWords({"offmomentum", "x.zan", "--fit", "13"});
+  EXPECT_EQ(refused.code, cli::kExitUsage);
+  EXPECT_NE(refused.err.find("--fit needs a whole number from 0 to 12, not \"13\""), std::string::npos) << refused.err;
 }
 
 // Wrong usage: exit status 2 and a message that names the problem, before any file is read.

@@ -71,7 +71,7 @@ def test_command_stops_on_ctrl_c_and_keeps_earlier_results(tmp_path, options, fi
 # Module calls that run for minutes when nothing stops them.
 CALLS = [
     "lat.dynamic_aperture(turns=100000000, grid=(5, 4), threads=1)",
-    "lat.touschek(track=True, threads=1, turns=10000, ds=0.01, voltage=1, harmonic=1)",
+    "lat.touschek(track=True, threads=1, turns=10000, ds=0.01, rf_voltage=1e6, harmonic=1)",
     "lat.match_scan('periodic', {'qy': 7.2}, 'KQF1,KQD1', ('qx', 10.2, 10.4, 100000), out=OUT)",
     "lat.match('periodic', {'qx': 10.3, 'qy': 7.2}, 'KQF1,KQD1', iterations=1000000, fraction=1, precision=20)",
     f"zan.read({str(ROOT / 'tests' / 'data' / 'moga_ring.zan')!r}).moga('SH,OC', 'SF,SD', objectives=('da', 'rdt'), "

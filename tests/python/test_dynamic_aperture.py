@@ -20,17 +20,22 @@ def test_explicit_grid_equals_zan_da(lat):
     got = lat.dynamic_aperture(plane="xdp", turns=200, x_range=(-20, 20), y_range=(-2, 2), cells=(21, 9),
                                aperture=(30, 30), element_apertures=False, threads=1)
     assert got["survived"] == want["survived"]
-    assert list(got["h"]) == want["h"] and list(got["v"]) == want["v"]
-    assert got["h_unit"] == "mm" and got["v_unit"] == "%"
-    assert got["surviving_fraction"] == want["surviving_fraction"] and got["area"] == want["area"]
+    for key in ("x_mm", "x", "dpp_percent", "dpp"):
+        assert list(got[key]) == want[key], key
+    assert "h" not in got and "y" not in got
+    assert got["surviving_fraction"] == want["surviving_fraction"] and got["area_mm_percent"] == want["area_mm_percent"]
     assert got["valid"] and got["linear_acceptance"] == want["linear_acceptance"]
     assert "0" in "".join(got["survived"]) and "1" in "".join(got["survived"])
 
 
 def test_default_grid_of_the_plane(lat):
     d = lat.dynamic_aperture(plane="ydp", turns=10, grid=(2, 3))
-    assert len(d["h"]) == 5 and len(d["v"]) == 9 and len(d["survived"]) == 9
-    assert d["h"][0] == pytest.approx(-3.0 + 0.6) and d["h"][-1] == pytest.approx(3.0 - 0.6)
+    assert len(d["dpp"]) == 5 and len(d["y"]) == 9 and len(d["survived"]) == 9
+    # dp/p as a fraction (the default range 0.03 over five cells: centres 0.006 inside its ends),
+    # beside it in percent; y in metres beside millimetres.
+    assert d["dpp"][0] == pytest.approx(-0.03 + 0.006) and d["dpp"][-1] == pytest.approx(0.03 - 0.006)
+    assert d["dpp_percent"][0] == pytest.approx(-3.0 + 0.6)
+    assert list(d["y"]) == pytest.approx([v / 1000 for v in d["y_mm"]], rel=1e-15)
 
 
 @pytest.mark.parametrize("kwargs", [dict(plane="xx"), dict(turns=0), dict(dpp_range=0), dict(aperture=(-1, 2)),
