@@ -47,6 +47,8 @@ class QtCanvas : public Canvas {
 
  private:
   void DrawBox(Rect rect, bool ellipse);
+  bool FillsVerticalRuns(const QPainter& painter) const;
+  void DrawPolylineFillingVerticalRuns(QPainter& painter, std::span<const Point> points);
 
   QPainter* painter_ = nullptr;
   int pixelsPerInch_;
