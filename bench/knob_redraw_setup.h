@@ -42,7 +42,7 @@ struct KnobRedrawSetup {
   }
 
   // The curves of the visible range, sampled as the window samples them after a step.
-  std::vector<ColumnCurves> Sample(CurveSampler& sampler) const {
+  const std::vector<ColumnCurves>& Sample(CurveSampler& sampler) const {
     return sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
   }
 

@@ -22,7 +22,7 @@ void BM_OpticsWindowRedraw(benchmark::State& state) {
   size_t ops = 0;
   for (auto _ : state) {
     setup.Step();
-    const std::vector<ColumnCurves> curves = setup.Sample(sampler);
+    const std::vector<ColumnCurves>& curves = setup.Sample(sampler);
     const OpticsPlotView plot = setup.PlotView(curves);
     canvas.Clear();
     DrawOpticsPlot(canvas, OpticsPlotFrame{kPlotWidth, kPlotHeight, 1, false, true}, plot,

@@ -81,16 +81,28 @@ class CurveDrawer {
     world_.reserve(points.size());
     for (const SamplePoint& p : points) world_.push_back({p.s, value(p)});
     canvas_.SetPen(Pen{colour, PenStyle::kSolid, factor_});
-    for (const std::vector<WorldPoint>& run : ClipPolyline(world_, box_)) {
-      pixels_.clear();
-      pixels_.reserve(run.size());
-      for (const WorldPoint& w : run) pixels_.push_back(Point{map_.ToPixelX(w.x), map_.ToPixelY(w.y)});
-      DecimateToPixelColumns(pixels_, drawn_);
-      if (drawn_.size() >= 2) canvas_.DrawPolyline(drawn_);
+    // A curve wholly inside the frame (the usual case with automatic scales) is one piece as
+    // it is: no clipping of each of its segments.
+    if (world_.size() >= 2 && std::all_of(world_.begin(), world_.end(), [&](const WorldPoint& w) { return Inside(w); })) {
+      DrawPiece(world_);
+      return;
     }
+    for (const std::vector<WorldPoint>& run : ClipPolyline(world_, box_)) DrawPiece(run);
   }
 
  private:
+  bool Inside(const WorldPoint& w) const {
+    return w.x >= box_.xmin && w.x <= box_.xmax && w.y >= box_.ymin && w.y <= box_.ymax;
+  }
+
+  void DrawPiece(std::span<const WorldPoint> piece) {
+    pixels_.clear();
+    pixels_.reserve(piece.size());
+    for (const WorldPoint& w : piece) pixels_.push_back(Point{map_.ToPixelX(w.x), map_.ToPixelY(w.y)});
+    DecimateToPixelColumns(pixels_, drawn_);
+    if (drawn_.size() >= 2) canvas_.DrawPolyline(drawn_);
+  }
+
   std::vector<WorldPoint> world_;
   std::vector<Point> pixels_;
   std::vector<Point> drawn_;

@@ -69,32 +69,42 @@ bool SameSampling(const FineSamplingOptions& a, const FineSamplingOptions& b) {
 
 }  // namespace
 
-std::vector<ColumnCurves> CurveSampler::Sample(const OpticsTable& table, const LatticeModel& model,
-                                               bool nonlinearKicks, const FineSamplingOptions& options) {
-  if (!SameSampling(options, options_) || nonlinearKicks != nonlinearKicks_) kept_.clear();
+const std::vector<ColumnCurves>& CurveSampler::Sample(const OpticsTable& table, const LatticeModel& model,
+                                                      bool nonlinearKicks, const FineSamplingOptions& options) {
+  if (!SameSampling(options, options_) || nonlinearKicks != nonlinearKicks_) Clear();
   options_ = options;
   nonlinearKicks_ = nonlinearKicks;
   std::vector<ColumnCurves> curves;
-  std::vector<Kept> kept;
+  std::vector<std::vector<OpticsRow>> rows;
   const int shown = DisplayedColumns(table);
   for (const int column : {1, 2, 0}) {
     if (column >= shown) continue;
-    const std::vector<OpticsRow>& rows = table.columns[static_cast<size_t>(column)];
-    const auto found =
-        std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return SameRows(k.rows, rows); });
-    Kept entry;
-    if (found != kept_.end()) {
-      entry = std::move(*found);
-      kept_.erase(found);
+    const std::vector<OpticsRow>& tableRows = table.columns[static_cast<size_t>(column)];
+    size_t k = 0;
+    while (k < rows_.size() && !SameRows(rows_[k], tableRows)) ++k;
+    if (k < rows_.size()) {
+      curves.push_back({column, std::move(curves_[k].points)});
+      rows.push_back(std::move(rows_[k]));
+      curves_.erase(curves_.begin() + static_cast<std::ptrdiff_t>(k));
+      rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(k));
     } else {
-      entry.rows = rows;
-      entry.points = FineSampling(table, column, model, nonlinearKicks, options);
+      curves.push_back({column, FineSampling(table, column, model, nonlinearKicks, options)});
+      rows.emplace_back();
     }
-    curves.push_back({column, entry.points});
-    kept.push_back(std::move(entry));
   }
-  kept_ = std::move(kept);
-  return curves;
+  // The new runs' rows go into the buffers of the columns that left the history.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].empty()) continue;
+    if (!rows_.empty()) {
+      rows[i] = std::move(rows_.back());
+      rows_.pop_back();
+    }
+    const std::vector<OpticsRow>& tableRows = table.columns[static_cast<size_t>(curves[i].column)];
+    rows[i].assign(tableRows.begin(), tableRows.end());
+  }
+  curves_ = std::move(curves);
+  rows_ = std::move(rows);
+  return curves_;
 }
 
 void IncludeSampledCurves(OpticsPlotScales& scales, const std::vector<ColumnCurves>& curves) {

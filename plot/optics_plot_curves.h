@@ -52,20 +52,22 @@ std::vector<ColumnCurves> SampleOpticsCurves(const OpticsTable& table, const Lat
 // of column 0 on to column 1 and of column 1 to column 2, and a column whose rows are
 // exactly those of a column sampled at the last call, over the same range and step and with
 // the same kicks, takes those points again instead of sampling anew. A knob drag then
-// samples one column per redraw, not three.
+// samples one column per redraw, not three. The curves stay in the sampler until the next
+// call (no copy of the points per redraw); the rows it compares are kept in buffers it reuses.
 class CurveSampler {
  public:
-  std::vector<ColumnCurves> Sample(const OpticsTable& table, const LatticeModel& model, bool nonlinearKicks,
-                                   const FineSamplingOptions& options);
+  const std::vector<ColumnCurves>& Sample(const OpticsTable& table, const LatticeModel& model, bool nonlinearKicks,
+                                          const FineSamplingOptions& options);
   // Forgets every kept column (the lattice itself changed).
-  void Clear() { kept_.clear(); }
+  void Clear() {
+    curves_.clear();
+    rows_.clear();
+  }
 
  private:
-  struct Kept {
-    std::vector<OpticsRow> rows;
-    std::vector<SamplePoint> points;
-  };
-  std::vector<Kept> kept_;
+  // curves_[i] was sampled from rows_[i].
+  std::vector<ColumnCurves> curves_;
+  std::vector<std::vector<OpticsRow>> rows_;
   FineSamplingOptions options_;
   bool nonlinearKicks_ = false;
 };

@@ -375,7 +375,7 @@ void Toptic::DrawPlot() {
   image.fill(Qt::white);
   if (session_.table.historyCount > 0) {
     const LatticeModel& model = workspace_.lattice;
-    const std::vector<ColumnCurves> curves =
+    const std::vector<ColumnCurves>& curves =
         sampler_.Sample(session_.table, model, session_.state.nonlinearKicks, Sampling());
     column0_ = curves.empty() ? std::vector<SamplePoint>{} : curves.back().points;
     QPainter painter(&image);
@@ -543,7 +543,7 @@ void Toptic::PlotClick() {
   RecordingCanvas recording(QtTextMeasure());
   const int w = plot_->width();
   const int h = plot_->height();
-  const std::vector<ColumnCurves> curves =
+  const std::vector<ColumnCurves>& curves =
       sampler_.Sample(session_.table, workspace_.lattice, session_.state.nonlinearKicks, Sampling());
   std::string suffix = "_beta";
   if (envelope_.show) {
