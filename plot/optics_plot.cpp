@@ -75,8 +75,8 @@ class CurveDrawer {
 
   // A whole ring has many points per pixel column: they are thinned to the few that draw the
   // same line (DecimateToPixelColumns), so a redraw costs the width of the plot, not the ring.
-  void Draw(std::span<const SamplePoint> points, const std::function<double(const SamplePoint&)>& value,
-            Rgb colour) {
+  template <typename Value>
+  void Draw(std::span<const SamplePoint> points, const Value& value, Rgb colour) {
     world_.clear();
     world_.reserve(points.size());
     for (const SamplePoint& p : points) world_.push_back({p.s, value(p)});
