@@ -8,8 +8,8 @@
 #include "bench/bench_lattices.h"
 #include "optics/solution/optics_run.h"
 #include "optics/view/optics_view.h"
-#include "plot/optics_plot.h"
-#include "plot/optics_plot_curves.h"
+#include "plot/pictures/optics_plot.h"
+#include "plot/pictures/optics_plot_curves.h"
 
 namespace zan {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/knob_redraw_setup.h"
-#include "plot/optics_plot.h"
-#include "plot/recording_canvas.h"
+#include "plot/pictures/optics_plot.h"
+#include "plot/base/recording_canvas.h"
 
 namespace zan {
 namespace {

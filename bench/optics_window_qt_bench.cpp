@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/knob_redraw_setup.h"
-#include "plot/optics_plot.h"
+#include "plot/pictures/optics_plot.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/qt/strip_image_cache.h"
 #include "plot/qt/vector_registers.h"

@@ -8,8 +8,8 @@
 
 #include "cli/jobs/ensemble_records.h"
 #include "cli/support/picture_file.h"
-#include "plot/da_plot.h"
-#include "plot/ensemble_plot.h"
+#include "plot/pictures/da_plot.h"
+#include "plot/pictures/ensemble_plot.h"
 
 namespace zan::cli {
 

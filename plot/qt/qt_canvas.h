@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <functional>
 
-#include "plot/canvas.h"
-#include "plot/recording_canvas.h"
+#include "plot/base/canvas.h"
+#include "plot/base/recording_canvas.h"
 
 namespace zan {
 
