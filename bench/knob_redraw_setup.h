@@ -8,8 +8,8 @@
 #include "bench/bench_lattices.h"
 #include "optics/solution/optics_run.h"
 #include "optics/view/optics_view.h"
-#include "plot/optics_plot.h"
-#include "plot/optics_plot_curves.h"
+#include "plot/pictures/optics_plot.h"
+#include "plot/pictures/optics_plot_curves.h"
 
 namespace zan {
 
@@ -42,7 +42,7 @@ struct KnobRedrawSetup {
   }
 
   // The curves of the visible range, sampled as the window samples them after a step.
-  std::vector<ColumnCurves> Sample(CurveSampler& sampler) const {
+  const std::vector<ColumnCurves>& Sample(CurveSampler& sampler) const {
     return sampler.Sample(session.table, model, false, ViewSampling(view, kPlotWidth));
   }
 

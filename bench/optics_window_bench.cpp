@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/knob_redraw_setup.h"
-#include "plot/optics_plot.h"
-#include "plot/recording_canvas.h"
+#include "plot/pictures/optics_plot.h"
+#include "plot/base/recording_canvas.h"
 
 namespace zan {
 namespace {
@@ -22,7 +22,7 @@ void BM_OpticsWindowRedraw(benchmark::State& state) {
   size_t ops = 0;
   for (auto _ : state) {
     setup.Step();
-    const std::vector<ColumnCurves> curves = setup.Sample(sampler);
+    const std::vector<ColumnCurves>& curves = setup.Sample(sampler);
     const OpticsPlotView plot = setup.PlotView(curves);
     canvas.Clear();
     DrawOpticsPlot(canvas, OpticsPlotFrame{kPlotWidth, kPlotHeight, 1, false, true}, plot,

@@ -3,6 +3,9 @@
 // painted with Qt into the window's image (offscreen platform), the magnet strip from the
 // image the window keeps per zoom. A held key steps 30 times a second: the goal is below
 // 30 ms per step in full view. Arg strip=0 paints the strip symbol by symbol, for comparison.
+// Each step starts, as each event of the program does, with the vector registers cleared
+// (vector_registers.h): Qt's painting leaves them in a state that slows the optics run down
+// several times otherwise.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -11,9 +14,10 @@
 #include <vector>
 
 #include "bench/knob_redraw_setup.h"
-#include "plot/optics_plot.h"
+#include "plot/pictures/optics_plot.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/qt/strip_image_cache.h"
+#include "plot/qt/vector_registers.h"
 
 namespace zan {
 namespace {
@@ -26,8 +30,9 @@ void BM_KnobStepAndQtRedraw(benchmark::State& state) {
   CurveSampler sampler;
   StripImageCache strip;
   for (auto _ : state) {
+    ClearUpperVectorRegisters();
     setup.Step();
-    const std::vector<ColumnCurves> curves = setup.Sample(sampler);
+    const std::vector<ColumnCurves>& curves = setup.Sample(sampler);
     const OpticsPlotView plot = setup.PlotView(curves);
     QImage image(kPlotWidth, kPlotHeight, QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "plot/axis.h"
-#include "plot/recording_canvas.h"
-#include "plot/vplot.h"
-#include "plot/wmf_canvas.h"
+#include "plot/base/axis.h"
+#include "plot/base/recording_canvas.h"
+#include "plot/base/vplot.h"
+#include "plot/base/wmf_canvas.h"
 
 namespace zan {
 namespace {

@@ -34,6 +34,7 @@
 #include "ui/tracking/touschek_window.h"
 #include "ui/tracking/track_phase_window.h"
 #include "ui/main/zanmenu.h"
+#include "ui/common/zan_application.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::optional<zan::AdtsCoefficients> AdtsCoefficientsOf(const std::optional<zan:
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  zan::ZanApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ZAN"));
 
   QCommandLineParser parser;

@@ -18,7 +18,7 @@
 #include "core/text/format.h"
 #include "core/text/json_text.h"
 #include "optics/output/optics_output.h"
-#include "plot/da_plot.h"
+#include "plot/pictures/da_plot.h"
 
 namespace zan::cli {
 namespace {

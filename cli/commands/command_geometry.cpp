@@ -13,7 +13,7 @@
 #include "core/text/format.h"
 #include "core/text/json_text.h"
 #include "optics/output/optics_output.h"
-#include "plot/geometry_plot.h"
+#include "plot/pictures/geometry_plot.h"
 #include "studies/geometry/geometry_floor.h"
 #include "studies/geometry/geometry_polygons.h"
 #include "studies/geometry/geometry_tables.h"

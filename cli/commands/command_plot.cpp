@@ -8,7 +8,7 @@
 #include "cli/commands/tune_diagram_picture.h"
 #include "core/text/format.h"
 #include "core/workspace.h"
-#include "plot/optics_plot.h"
+#include "plot/pictures/optics_plot.h"
 
 namespace zan::cli {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli/jobs/ensemble_charts.h"
 #include "cli/support/picture_file.h"
-#include "plot/ensemble_plot.h"
+#include "plot/pictures/ensemble_plot.h"
 
 namespace zan::cli {
 

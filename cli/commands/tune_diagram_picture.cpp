@@ -6,7 +6,7 @@
 #include "core/text/format.h"
 #include "core/workspace.h"
 #include "optics/tune/tune_diagram.h"
-#include "plot/tune_diagram_plot.h"
+#include "plot/pictures/tune_diagram_plot.h"
 
 namespace zan::cli {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/jobs/ensemble_records.h"
-#include "plot/da_plot.h"
+#include "plot/pictures/da_plot.h"
 
 namespace zan::cli {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plot/ensemble_plot.h"
+#include "plot/pictures/ensemble_plot.h"
 #include "tracking/aperture/da_grid.h"
 
 namespace zan::cli {

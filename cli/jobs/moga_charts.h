@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/ensemble_plot.h"
+#include "plot/pictures/ensemble_plot.h"
 
 namespace zan::cli {
 

@@ -6,7 +6,7 @@
 #include "cli/support/picture_module.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
-#include "plot/recording_canvas.h"
+#include "plot/base/recording_canvas.h"
 
 namespace {
 

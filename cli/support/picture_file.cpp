@@ -8,7 +8,7 @@
 #include "core/files/atomic_file.h"
 #include "cli/support/picture_module.h"
 #include "core/text/format.h"
-#include "plot/wmf_canvas.h"
+#include "plot/base/wmf_canvas.h"
 
 namespace zan::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "plot/canvas.h"
+#include "plot/base/canvas.h"
 
 namespace zan::cli {
 

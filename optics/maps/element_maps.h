@@ -17,14 +17,6 @@
 
 namespace zan {
 
-// With kPropagateOptics: Twiss and dispersion only, the phase advance is left out. For passes
-// that show beta and dispersion at many points (the plot's sampling inside elements), where
-// the two arc sines per step of the phase are most of the work. A bit of its own beside
-// PropagationFlags.
-inline constexpr int kPropagateWithoutPhase = 32;
-static_assert((kPropagateWithoutPhase & (kPropagateOptics | kPropagateChromaticity | kPropagateRadiationIntegrals |
-                                          kPropagatePathLength | kPropagateOrbit)) == 0);
-
 // Field-free region: E(0,1) = E(2,3) = L. No chromaticity, no radiation.
 void DriftMap(OpticsState& st, int flags, double length);
 

@@ -131,9 +131,10 @@ void UndulatorParts(std::vector<Part>& parts, const UndulatorParams& u, double l
   }
 }
 
-// The parts of a sampled kind; empty for the kinds that add no points.
-std::vector<Part> ElementParts(const Element& e, int orientation, double brho) {
-  std::vector<Part> parts;
+// The parts of a sampled kind into `parts` (reused from element to element, no allocation per
+// element); empty for the kinds that add no points.
+void ElementParts(const Element& e, int orientation, double brho, std::vector<Part>& parts) {
+  parts.clear();
   switch (e.kind) {
     case kDrift: parts.push_back(Thick(Part::kDrift, e.length)); break;
     case kQuadrupole: parts.push_back(Thick(Part::kQuadrupole, e.length, e.quad.k)); break;
@@ -144,7 +145,6 @@ std::vector<Part> ElementParts(const Element& e, int orientation, double brho) {
     case kUndulator: UndulatorParts(parts, e.undulator, e.length, brho); break;
     default: break;
   }
-  return parts;
 }
 
 // Applies `length` of a thick part, or the whole of a thin part, to the state.
@@ -283,10 +283,11 @@ std::vector<SamplePoint> FineSampling(const OpticsTable& table, int column,
   }
   points.reserve(count);
   std::vector<double> targets;
+  std::vector<Part> parts;
   for (int j = 1; j <= n; ++j) {
     const std::optional<VisiblePart> part = VisibleAt(model, rows, j, options);
     if (!part) continue;
-    const std::vector<Part> parts = ElementParts(*part->element, part->orientation, brho);
+    ElementParts(*part->element, part->orientation, brho, parts);
     if (parts.empty()) continue;
     targets.clear();
     for (int k = 0; k <= part->slices; ++k) targets.push_back(part->lead + k * part->visible / part->slices);

@@ -23,6 +23,10 @@ enum PropagationFlags : int {
   kPropagateRadiationIntegrals = 4,  // synchrotron radiation integrals
   kPropagatePathLength = 8,          // path-length difference of the orbit
   kPropagateOrbit = 16,              // misalignments and corrector kicks act on the orbit
+  // With kPropagateOptics: Twiss and dispersion only, the phase advance left out. For passes
+  // that show beta and dispersion at many points (the plot's sampling inside elements), where
+  // the two arc sines per step of the phase are most of the work.
+  kPropagateWithoutPhase = 32,
 };
 inline constexpr bool HasFlag(int flags, int flag) { return (flags & flag) != 0; }
 

@@ -1,7 +1,7 @@
 // The tune diagram's content: the working point, the square view around it, the resonance lines
 // up to the chosen order, and the points and curves other calculations add (tunes from tracking,
 // the chromatic tune curve, the amplitude footprint, the points of an amplitude scan).
-// No drawing here: plot/tune_diagram_plot.h draws it, ui/tune_plot.h shows it in a window.
+// No drawing here: plot/pictures/tune_diagram_plot.h draws it, ui/tune_plot.h shows it in a window.
 #pragma once
 
 #include <array>

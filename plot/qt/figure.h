@@ -18,8 +18,8 @@
 
 #include "core/text/log.h"
 #include "plot/qt/qt_canvas.h"
-#include "plot/recording_canvas.h"
-#include "plot/vplot.h"
+#include "plot/base/recording_canvas.h"
+#include "plot/base/vplot.h"
 
 class QLineEdit;
 

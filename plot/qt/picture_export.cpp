@@ -11,7 +11,7 @@
 
 #include "core/files/atomic_file.h"
 #include "plot/qt/qt_canvas.h"
-#include "plot/wmf_canvas.h"
+#include "plot/base/wmf_canvas.h"
 
 namespace zan {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/recording_canvas.h"
+#include "plot/base/recording_canvas.h"
 
 class QPrinter;
 

@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <functional>
 
-#include "plot/canvas.h"
-#include "plot/recording_canvas.h"
+#include "plot/base/canvas.h"
+#include "plot/base/recording_canvas.h"
 
 namespace zan {
 
@@ -47,6 +47,8 @@ class QtCanvas : public Canvas {
 
  private:
   void DrawBox(Rect rect, bool ellipse);
+  bool FillsVerticalRuns(const QPainter& painter) const;
+  void DrawPolylineFillingVerticalRuns(QPainter& painter, std::span<const Point> points);
 
   QPainter* painter_ = nullptr;
   int pixelsPerInch_;

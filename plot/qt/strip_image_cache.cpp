@@ -1,6 +1,7 @@
 #include "plot/qt/strip_image_cache.h"
 
 #include "plot/qt/qt_canvas.h"
+#include "plot/qt/vector_registers.h"
 
 namespace zan {
 namespace {
@@ -37,6 +38,7 @@ void StripImageCache::Draw(QPainter& painter, const OpticsPlotGeometry& g, const
     ++renders_;
   }
   painter.drawImage(corner, image_);
+  ClearUpperVectorRegisters();
 }
 
 }  // namespace zan

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <vector>
 
-#include "plot/optics_plot.h"
+#include "plot/pictures/optics_plot.h"
 
 namespace zan {
 

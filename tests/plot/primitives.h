@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plot/canvas.h"
-#include "plot/recording_canvas.h"
+#include "plot/base/canvas.h"
+#include "plot/base/recording_canvas.h"
 
 namespace zan::test {
 

@@ -3,7 +3,7 @@
 // a filled rectangle and an ellipse), drawn the same way onto every back end.
 #pragma once
 
-#include "plot/vplot.h"
+#include "plot/base/vplot.h"
 
 namespace zan::test {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "plot/qt/qt_canvas.h"
-#include "plot/vplot.h"
+#include "plot/base/vplot.h"
 
 namespace zan {
 

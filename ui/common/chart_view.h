@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "plot/ensemble_plot.h"
+#include "plot/pictures/ensemble_plot.h"
 
 namespace zan {
 

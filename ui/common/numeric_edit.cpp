@@ -57,14 +57,14 @@ void NumericEdit::TakeCommaAsPoint() {
   setCursorPosition(cursor);
 }
 
+std::optional<double> NumericEdit::Value() const {
+  // A shortened text untouched since the program showed it: the value itself.
+  if (hasValue_ && shortened_ && text() == shown_) return value_;
+  return ParseNumber(ToStd(text()));
+}
+
 void NumericEdit::Commit() {
-  if (hasValue_ && shortened_ && text() == shown_) {
-    // A shortened text untouched since the program showed it: the value itself.
-    SetValue(value_);
-    emit Committed(value_);
-    return;
-  }
-  const std::optional<double> value = ParseNumber(ToStd(text()));
+  const std::optional<double> value = Value();
   if (!value) {
     boxes_.Error(this, QStringLiteral("Invalid numeric format: ") + text());
     setFocus();

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/common/message_boxes.h"
@@ -23,6 +24,9 @@ class NumericEdit : public QLineEdit {
 
   // Shows a value in the field's format.
   void SetValue(double value);
+  // The value the field holds: the one the program showed while its shortened text is
+  // untouched, otherwise the text read as a number (none when it is not one).
+  std::optional<double> Value() const;
 
  signals:
   void Committed(double value);

@@ -16,10 +16,10 @@
 
 #include "core/files/document.h"
 #include "core/text/format.h"
-#include "plot/geometry_plot.h"
+#include "plot/pictures/geometry_plot.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
-#include "plot/recording_canvas.h"
+#include "plot/base/recording_canvas.h"
 #include "studies/geometry/geometry_tables.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/common/qt_text.h"

@@ -16,6 +16,7 @@
 #include "core/text/format.h"
 #include "ui/matching/match_scan_dialog.h"
 #include "ui/matching/match_scan_view.h"
+#include "ui/common/numeric_edit.h"
 #include "ui/common/numeric_label.h"
 #include "ui/common/qt_text.h"
 
@@ -152,7 +153,8 @@ void TMatch::BuildTargets(QGridLayout* grid) {
     const QString n = QString::number(i + 1);
     QCheckBox* c = new QCheckBox(ToQt(t.caption));
     c->setObjectName("csel_" + n);
-    QLineEdit* e = new QLineEdit();
+    // The target in the field's format, fitted to its width: no digit is cut off.
+    auto* e = new NumericEdit(boxes_, [](double v) { return FormatFixed(v, 8, 4); });
     e->setObjectName("ed_" + n);
     e->setFixedWidth(90);
     auto* l = new NumericLabel();
@@ -205,7 +207,7 @@ void TMatch::ReadSettings() {
   for (int i = 0; i < kMatchTargetCount; ++i) {
     const std::string_view name = kMatchTargets[static_cast<size_t>(i)].shortName;
     targets_[static_cast<size_t>(i)] = s.GetSetting(Key("match/", name));
-    ed_[static_cast<size_t>(i)]->setText(ToQt(FormatFixed(targets_[static_cast<size_t>(i)], 8, 4)));
+    ed_[static_cast<size_t>(i)]->SetValue(targets_[static_cast<size_t>(i)]);
     csel_[static_cast<size_t>(i)]->setChecked(s.GetSetting(Key("match/c", name)) == 1.0);
   }
   maxIterations_ = std::max(1, s.GetSettingInt("match/step").value_or(200));
@@ -247,7 +249,7 @@ void TMatch::StoreSettings() {
   SettingsStore& s = workspace_.settings;
   for (int i = 0; i < kMatchTargetCount; ++i) {
     const std::string_view name = kMatchTargets[static_cast<size_t>(i)].shortName;
-    if (const std::optional<double> v = ParseNumber(ToStd(ed_[static_cast<size_t>(i)]->text()))) {
+    if (const std::optional<double> v = ed_[static_cast<size_t>(i)]->Value()) {
       targets_[static_cast<size_t>(i)] = *v;
     }
     s.SetSetting(Key("match/", name), targets_[static_cast<size_t>(i)]);
@@ -346,7 +348,7 @@ MatchSettings TMatch::CollectSettings() {
   for (size_t i = 0; i < csel_.size(); ++i) {
     s.selected[i] = csel_[i]->isChecked();
     if (s.selected[i]) {
-      if (const std::optional<double> v = ParseNumber(ToStd(ed_[i]->text()))) targets_[i] = *v;
+      if (const std::optional<double> v = ed_[i]->Value()) targets_[i] = *v;
     }
   }
   s.targets = targets_;

@@ -30,6 +30,7 @@ class QGridLayout;
 
 namespace zan {
 
+class NumericEdit;
 class NumericLabel;
 
 class MatchScanView;
@@ -103,7 +104,7 @@ class TMatch : public QDialog {
   QLabel* matS_;
   QLabel* midS_;
   std::array<QCheckBox*, kMatchTargetCount> csel_{};
-  std::array<QLineEdit*, kMatchTargetCount> ed_{};
+  std::array<NumericEdit*, kMatchTargetCount> ed_{};
   std::array<NumericLabel*, kMatchTargetCount> lab_{};
   MatchValues targets_{};
   QCheckBox* bends_;

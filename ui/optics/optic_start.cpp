@@ -4,13 +4,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <optional>
 
 #include "core/text/format.h"
+#include "ui/common/numeric_edit.h"
 #include "ui/common/qt_text.h"
 
 namespace zan {
@@ -60,7 +60,8 @@ Tstartsel::Tstartsel(LatticeModel& model, OpticsRunOptions& options, MessageBoxe
   const int rows = mode == kOpticsMode ? 6 : 4;
   for (int i = 0; i < rows; ++i) {
     grid->addWidget(new QLabel(QString::fromLatin1(labels[static_cast<size_t>(i)]), panel_), i, 0);
-    edits_[static_cast<size_t>(i)] = new QLineEdit(panel_);
+    // The start values in the field's own format, fitted to its width: no digit is cut off.
+    edits_[static_cast<size_t>(i)] = new NumericEdit(boxes_, [](double v) { return FormatAuto(v, 10, 6); }, panel_);
     edits_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("edval_%1").arg(i));
     grid->addWidget(edits_[static_cast<size_t>(i)], i, 1);
   }
@@ -112,7 +113,7 @@ void Tstartsel::ChoiceChanged() {
   if (!values) return;
   const std::array<double, 6> v = ValuesOf(choice);
   for (size_t i = 0; i < edits_.size(); ++i) {
-    if (edits_[i]) edits_[i]->setText(ToQt(FormatAuto(v[i], 10, 6)));
+    if (edits_[i]) edits_[i]->SetValue(v[i]);
   }
 }
 
@@ -123,7 +124,7 @@ bool Tstartsel::Store() {
     std::array<double, 6> v{};
     for (size_t i = 0; i < edits_.size(); ++i) {
       if (!edits_[i]) continue;
-      const std::optional<double> x = ParseNumber(ToStd(edits_[i]->text()));
+      const std::optional<double> x = edits_[i]->Value();
       if (!x) {
         boxes_.Error(this, QStringLiteral("Invalid numeric format: ") + edits_[i]->text());
         return false;

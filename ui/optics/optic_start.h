@@ -13,10 +13,11 @@
 #include "ui/common/message_boxes.h"
 
 class QButtonGroup;
-class QLineEdit;
 class QWidget;
 
 namespace zan {
+
+class NumericEdit;
 
 class Tstartsel : public QDialog {
   Q_OBJECT
@@ -44,7 +45,7 @@ class Tstartsel : public QDialog {
   std::vector<int> markers_;
   QButtonGroup* group_ = nullptr;
   QWidget* panel_ = nullptr;
-  std::array<QLineEdit*, 6> edits_{};
+  std::array<NumericEdit*, 6> edits_{};
 };
 
 }  // namespace zan

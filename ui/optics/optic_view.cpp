@@ -19,12 +19,12 @@
 #include "optics/view/marker_overwrite.h"
 #include "optics/view/strength_import.h"
 #include "optics/tune/tune_diagram_update.h"
-#include "plot/envelope_plot.h"
-#include "plot/optics_plot_strip.h"
+#include "plot/pictures/envelope_plot.h"
+#include "plot/pictures/optics_plot_strip.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
 #include "plot/qt/strip_image_cache.h"
-#include "plot/recording_canvas.h"
+#include "plot/base/recording_canvas.h"
 #include "ui/optics/knob_drag.h"
 #include "ui/optics/knob_row.h"
 #include "ui/main/main_controls.h"
@@ -375,7 +375,7 @@ void Toptic::DrawPlot() {
   image.fill(Qt::white);
   if (session_.table.historyCount > 0) {
     const LatticeModel& model = workspace_.lattice;
-    const std::vector<ColumnCurves> curves =
+    const std::vector<ColumnCurves>& curves =
         sampler_.Sample(session_.table, model, session_.state.nonlinearKicks, Sampling());
     column0_ = curves.empty() ? std::vector<SamplePoint>{} : curves.back().points;
     QPainter painter(&image);
@@ -543,7 +543,7 @@ void Toptic::PlotClick() {
   RecordingCanvas recording(QtTextMeasure());
   const int w = plot_->width();
   const int h = plot_->height();
-  const std::vector<ColumnCurves> curves =
+  const std::vector<ColumnCurves>& curves =
       sampler_.Sample(session_.table, workspace_.lattice, session_.state.nonlinearKicks, Sampling());
   std::string suffix = "_beta";
   if (envelope_.show) {

@@ -20,7 +20,7 @@
 #include "optics/solution/optics_run.h"
 #include "optics/view/optics_view.h"
 #include "optics/tune/tune_matrix.h"
-#include "plot/optics_plot.h"
+#include "plot/pictures/optics_plot.h"
 #include "plot/qt/strip_image_cache.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/matching/match_window.h"

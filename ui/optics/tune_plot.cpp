@@ -13,8 +13,8 @@
 #include "core/files/document.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
-#include "plot/recording_canvas.h"
-#include "plot/tune_diagram_plot.h"
+#include "plot/base/recording_canvas.h"
+#include "plot/pictures/tune_diagram_plot.h"
 #include "ui/common/qt_text.h"
 
 namespace zan {

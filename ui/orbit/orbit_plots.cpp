@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "plot/axis.h"
-#include "plot/colour.h"
+#include "plot/base/axis.h"
+#include "plot/base/colour.h"
 
 namespace zan {
 

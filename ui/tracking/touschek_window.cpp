@@ -19,7 +19,7 @@
 #include "optics/output/optics_output.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
-#include "plot/recording_canvas.h"
+#include "plot/base/recording_canvas.h"
 #include "tracking/touschek/touschek_files.h"
 #include "ui/common/message_boxes.h"
 #include "ui/common/numeric_edit.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/workspace.h"
-#include "plot/touschek_plot.h"
+#include "plot/pictures/touschek_plot.h"
 #include "tracking/touschek/touschek_study.h"
 
 class QLabel;

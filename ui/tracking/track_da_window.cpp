@@ -19,7 +19,7 @@
 
 #include "core/text/format.h"
 #include "optics/output/optics_output.h"
-#include "plot/da_plot.h"
+#include "plot/pictures/da_plot.h"
 #include "plot/qt/figure.h"
 #include "tracking/aperture/da_settings_keys.h"
 #include "ui/common/message_boxes.h"

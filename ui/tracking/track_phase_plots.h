@@ -2,7 +2,7 @@
 // ellipses, turn points, spectra with their lines, and the tune shifts with amplitude.
 #pragma once
 
-#include "plot/colour.h"
+#include "plot/base/colour.h"
 #include "plot/qt/figure.h"
 #include "tracking/spectrum/adts_scan.h"
 #include "tracking/core/tracking_setup.h"

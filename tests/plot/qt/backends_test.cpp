@@ -16,8 +16,8 @@
 #include "../sample_plot.h"
 #include "plot/qt/picture_export.h"
 #include "plot/qt/qt_canvas.h"
-#include "plot/vplot.h"
-#include "plot/wmf_canvas.h"
+#include "plot/base/vplot.h"
+#include "plot/base/wmf_canvas.h"
 
 namespace zan {
 namespace {

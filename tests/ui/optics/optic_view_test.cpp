@@ -29,6 +29,7 @@
 #include "tests/core/temp_dir.h"
 #include "tests/ui/fake_file_dialogs.h"
 #include "tests/ui/fake_message_boxes.h"
+#include "tests/ui/numeric_field_sweep.h"
 #include "ui/optics/optic_plot_area.h"
 #include "ui/optics/optic_start.h"
 #include "ui/matching/match_window.h"
@@ -479,6 +480,28 @@ TEST_F(OpticViewTest, StartFromAnOpticsMarkerAndItsValues) {
   EXPECT_EQ(window->Session().options.startChoice, kStartFinal + 2);
   EXPECT_EQ(window->Session().startPosition, p);
   EXPECT_NEAR(window->Session().table.columns[0][static_cast<size_t>(p)][kRowBetaX], 7.5, 1e-12);
+}
+
+// The start values: every field shows its whole value or fewer digits, and a value shown
+// shortened in a narrow field is stored whole when the dialog is left without touching it.
+TEST_F(OpticViewTest, StartValuesShowWholeValuesAndKeepTheirDigits) {
+  OpenWindow();
+  TwissValues& initial = workspace.lattice.glob.initialOptics.initial;
+  initial.betax = 12345.678901;
+  Click(window.get(), "butstart");
+  QWidget* dialog = StartDialog();
+  Find<QRadioButton>(dialog, "rbini")->click();
+  EXPECT_EQ(test::SweepNumericFields(*dialog), 6 * static_cast<int>(std::size(test::kExtremeValues)));
+  // The sweep left its last value in the fields: choose again to show the lattice's values.
+  QLineEdit* betax = Find<QLineEdit>(dialog, "edval_0");
+  betax->setFixedWidth(60);
+  Find<QRadioButton>(dialog, "rbfin")->click();
+  Find<QRadioButton>(dialog, "rbini")->click();
+  QApplication::processEvents();
+  EXPECT_NE(betax->text(), QStringLiteral("12345.678901"));
+  EXPECT_TRUE(test::ReadsBackAs(betax->text(), 12345.678901)) << betax->text().toStdString();
+  Click(dialog, "butdone");
+  EXPECT_EQ(initial.betax, 12345.678901);
 }
 
 TEST_F(OpticViewTest, ScaleButtonsFixTheScaleAndTheSecondCurveChangesOnlyTheRightAxis) {
