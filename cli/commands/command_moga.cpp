@@ -235,6 +235,10 @@ int RunMoga(const ParsedArgs& args, Streams io) {
     io.err << "zan moga: --out DIR is required\n";
     return kExitUsage;
   }
+  if (const std::string missing = Nsga2ModuleError(); !missing.empty()) {
+    io.err << "zan moga: " << missing << "\n";
+    return kExitUserError;
+  }
   const int threads = static_cast<int>(*ParseNumber(args.Value("--threads").value_or("0")));
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {

@@ -58,10 +58,16 @@ struct Nsga2Options {
 struct Nsga2Result {
   bool complete = false;  // false when stopped; `last` is then the last complete generation
   std::optional<Nsga2Generation> last;
+  std::string error;      // why the run could not start (the optimisation module is missing)
 };
 
 // Empty when the population size suits NSGA-II, else why not.
 std::string Nsga2PopulationError(int population);
+
+// Empty when the optimisation module that runs NSGA-II can be loaded, else why not. The
+// three functions below need it: without it RunNsga2 returns `error`, NonDominated an empty
+// list and Hypervolume NaN.
+std::string Nsga2ModuleError();
 
 // Runs the initial population (unless `resume` gives a complete generation) and the
 // generations up to options.generations.
