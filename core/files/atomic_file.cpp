@@ -94,4 +94,13 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   return file.Commit();
 }
 
+bool WriteFileInChunks(const fs::path& path, const std::function<void(TextOutput&)>& write) {
+  AtomicFileWriter file(path);
+  if (!file.IsOpen()) return false;
+  TextOutput text([&file](std::string_view chunk) { file.Write(chunk); });
+  write(text);
+  text.Flush();
+  return file.Commit();
+}
+
 }  // namespace zan

@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string_view>
+
+#include "core/text/text_output.h"
 
 namespace zan {
 
@@ -39,5 +42,9 @@ class AtomicFileWriter {
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
+
+// Writes a file through an AtomicFileWriter with the text `write` appends to its TextOutput,
+// handed on in chunks as it grows. True when the whole file stands under its name.
+bool WriteFileInChunks(const std::filesystem::path& path, const std::function<void(TextOutput&)>& write);
 
 }  // namespace zan
