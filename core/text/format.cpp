@@ -327,6 +327,29 @@ bool AppendGeneralFast(std::string& out, double x, int precision) {
   return true;
 }
 
+// FormatFixed's most common case, a number below 1e9 written with at least one decimal and at
+// most `precision` - 9 of them: every digit from the integer part down to the last decimal is
+// kept, so |x| rounded is q * 10^-decimals, with q computed exactly. False when the exact
+// rounding does not apply (see ScaledRound).
+bool AppendFixedDecimals(std::string& out, double x, int decimals) {
+  std::uint64_t q = 0;
+  if (!ScaledRound(std::fabs(x), decimals, q)) return false;
+  const std::uint64_t unit = kPow10Integer[static_cast<size_t>(decimals)];
+  const std::uint64_t whole = q / unit;
+  int wholeDigits = 1;
+  while (wholeDigits < 10 && whole >= kPow10Integer[static_cast<size_t>(wholeDigits)]) ++wholeDigits;
+  char buf[40];
+  char* p = buf;
+  if (x < 0 && q != 0) *p++ = '-';  // no "-0.000" for a value that rounds to zero
+  WriteDigits(whole, wholeDigits, p + wholeDigits);
+  p += wholeDigits;
+  *p++ = '.';
+  WriteDigits(q - whole * unit, decimals, p + decimals);
+  p += decimals;
+  out.append(buf, static_cast<size_t>(p - buf));
+  return true;
+}
+
 }  // namespace
 
 void AppendExponent(std::string& out, double x, int significant, int exponentDigits) {
@@ -382,6 +405,8 @@ void AppendFixed(std::string& out, double x, int precision, int decimals) {
     return AppendFixedDigits(out, zero, false, decimals);
   }
   const double ax = std::fabs(x);
+  // Below 1e9 the integer part has at most 9 digits: with decimals <= precision - 9 none is cut.
+  if (ax < 1e9 && decimals >= 1 && decimals + 9 <= precision && AppendFixedDecimals(out, x, decimals)) return;
   int exponent = 0;
   const bool clear = ClearExponent(ax, exponent);
   if (!clear) exponent = ExactExponent(ax);

@@ -168,12 +168,26 @@ std::vector<double> ProbeValues() {
 
 TEST(FormatFixed, RoundsHalfAwayFromZeroOnTheExactValue) {
   for (const double x : ProbeValues()) {
-    for (const int decimals : {0, 3, 6, 8}) {
+    for (const int decimals : {0, 1, 3, 6, 8}) {
       if (std::fabs(x) < std::pow(10.0, -decimals) || std::fabs(x) >= 1e9) continue;
       // 17 significant digits never limit these: the decimals alone decide.
       ASSERT_EQ(FormatFixed(x, 17, decimals), ExactFixed(x, decimals)) << std::hexfloat << x;
     }
   }
+}
+
+// Below the last decimal a value rounds to zero, without a sign, or to one unit of it.
+TEST(FormatFixed, BelowTheLastDecimal) {
+  const struct {
+    double x;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {4e-7, 6, "0.000000"},  {-4e-7, 6, "0.000000"},         {6e-7, 6, "0.000001"},
+      {-6e-7, 6, "-0.000001"}, {4.9999999e-7, 6, "0.000000"}, {5.0000001e-7, 6, "0.000001"},
+      {-0.0, 6, "0.000000"},   {0.04, 1, "0.0"},              {-0.06, 1, "-0.1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.x, 17, c.decimals), c.text) << c.x;
 }
 
 TEST(FormatExponent, MantissaIsTheExactValueRounded) {
