@@ -1,4 +1,5 @@
 #include "core/text/format.h"
+#include "core/text/fixed_field.h"
 
 #include <algorithm>
 #include <array>
@@ -329,25 +330,24 @@ bool AppendGeneralFast(std::string& out, double x, int precision) {
 
 // FormatFixed's most common case, a number below 1e9 written with at least one decimal and at
 // most `precision` - 9 of them: every digit from the integer part down to the last decimal is
-// kept, so |x| rounded is q * 10^-decimals, with q computed exactly. False when the exact
-// rounding does not apply (see ScaledRound).
-bool AppendFixedDecimals(std::string& out, double x, int decimals) {
+// kept, so |x| rounded is q * 10^-decimals, with q computed exactly. Writes the text at `p` and
+// returns its end; null when the case does not apply or the exact rounding does not (see
+// ScaledRound). At most 30 characters.
+char* WriteFixedDecimals(char* p, double x, int precision, int decimals) {
+  const double ax = std::fabs(x);
   std::uint64_t q = 0;
-  if (!ScaledRound(std::fabs(x), decimals, q)) return false;
+  if (!(ax < 1e9) || decimals < 1 || decimals + 9 > precision) return nullptr;
+  if (ax != 0.0 && !ScaledRound(ax, decimals, q)) return nullptr;
   const std::uint64_t unit = kPow10Integer[static_cast<size_t>(decimals)];
   const std::uint64_t whole = q / unit;
   int wholeDigits = 1;
   while (wholeDigits < 10 && whole >= kPow10Integer[static_cast<size_t>(wholeDigits)]) ++wholeDigits;
-  char buf[40];
-  char* p = buf;
   if (x < 0 && q != 0) *p++ = '-';  // no "-0.000" for a value that rounds to zero
   WriteDigits(whole, wholeDigits, p + wholeDigits);
   p += wholeDigits;
   *p++ = '.';
   WriteDigits(q - whole * unit, decimals, p + decimals);
-  p += decimals;
-  out.append(buf, static_cast<size_t>(p - buf));
-  return true;
+  return p + decimals;
 }
 
 }  // namespace
@@ -406,7 +406,11 @@ void AppendFixed(std::string& out, double x, int precision, int decimals) {
   }
   const double ax = std::fabs(x);
   // Below 1e9 the integer part has at most 9 digits: with decimals <= precision - 9 none is cut.
-  if (ax < 1e9 && decimals >= 1 && decimals + 9 <= precision && AppendFixedDecimals(out, x, decimals)) return;
+  char buf[32];
+  if (const char* end = WriteFixedDecimals(buf, x, precision, decimals)) {
+    out.append(buf, static_cast<size_t>(end - buf));
+    return;
+  }
   int exponent = 0;
   const bool clear = ClearExponent(ax, exponent);
   if (!clear) exponent = ExactExponent(ax);
@@ -427,6 +431,31 @@ void AppendFixed(std::string& out, double x, int precision, int decimals) {
   RoundSignificant(x, keep, d, clear ? &exponent : nullptr);
   if (d.exponent + 1 > precision) return AppendGeneral(out, x, precision);
   AppendFixedDigits(out, d, x < 0, decimals);
+}
+
+void AppendFixedField(std::string& out, double x, int width, int decimals) {
+  constexpr int kAllDigits = 17;
+  // Padding and number made side by side in one buffer and appended at once: the text files
+  // of a large lattice hold hundreds of thousands of these fields.
+  constexpr int kMaxPadding = 32;
+  char buf[kMaxPadding + 32];
+  char* number = buf + kMaxPadding;
+  const char* end = WriteFixedDecimals(number, x, kAllDigits, decimals);
+  if (end == nullptr) {
+    std::string text;
+    AppendFixed(text, x, kAllDigits, decimals);
+    if (text.size() < static_cast<size_t>(std::max(width, 0))) out.append(static_cast<size_t>(width) - text.size(), ' ');
+    out += text;
+    return;
+  }
+  const int length = static_cast<int>(end - number);
+  int padding = std::max(width - length, 0);
+  if (padding > kMaxPadding) {  // wider than any table's field
+    out.append(static_cast<size_t>(padding - kMaxPadding), ' ');
+    padding = kMaxPadding;
+  }
+  std::memset(number - padding, ' ', static_cast<size_t>(padding));
+  out.append(number - padding, static_cast<size_t>(length + padding));
 }
 
 void AppendAuto(std::string& out, double x, int precision, int decimals) {

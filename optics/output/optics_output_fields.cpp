@@ -4,13 +4,10 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/text/format.h"
+#include "core/text/fixed_field.h"
 
 namespace zan {
 namespace {
-
-// FormatFixed keeps at most this many significant digits: all a double holds.
-constexpr int kAllDigits = 17;
 
 // Appends `text` right-aligned in a field of `width` characters.
 void AppendRightAligned(std::string& out, std::string_view text, int width) {
@@ -20,13 +17,7 @@ void AppendRightAligned(std::string& out, std::string_view text, int width) {
 
 }  // namespace
 
-void AppendFieldFixed(std::string& out, double x, int width, int decimals) {
-  // The number is made first in a string of its own (short enough to need no allocation), so
-  // that the padding goes before it without moving it.
-  std::string number;
-  AppendFixed(number, x, kAllDigits, decimals);
-  AppendRightAligned(out, number, width);
-}
+void AppendFieldFixed(std::string& out, double x, int width, int decimals) { AppendFixedField(out, x, width, decimals); }
 
 void AppendFieldInteger(std::string& out, long long n, int width) {
   char digits[24];

@@ -1,4 +1,5 @@
 #include "core/text/format.h"
+#include "core/text/fixed_field.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,33 @@ TEST(FormatFixed, BelowTheLastDecimal) {
       {-0.0, 6, "0.000000"},   {0.04, 1, "0.0"},              {-0.06, 1, "-0.1"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.x, 17, c.decimals), c.text) << c.x;
+}
+
+// The table fields are FormatFixed's text with all 17 digits, right-aligned.
+TEST(FixedField, FormatFixedRightAligned) {
+  const struct {
+    double x;
+    int width, decimals;
+    std::string text;
+  } cases[] = {
+      {1.5, 12, 6, "    1.500000"},  {-0.0, 12, 6, "    0.000000"},   {0.0, 4, 6, "0.000000"},
+      {-4e-7, 10, 6, "  0.000000"},    {123456.5, 3, 3, "123456.500"},  {std::nan(""), 6, 6, "   NAN"},
+      {-1e12, 20, 6, "-1000000000000.000000"}, {2.5, 40, 1, std::string(37, ' ') + "2.5"},
+      {7.0, 5, 0, "    7"},          {1.23456789, 12, 10, "1.2345678900"},
+  };
+  for (const auto& c : cases) {
+    std::string field = "|";
+    AppendFixedField(field, c.x, c.width, c.decimals);
+    EXPECT_EQ(field, "|" + c.text) << c.x;
+  }
+  for (const double x : ProbeValues()) {
+    for (const int decimals : {1, 6, 8}) {
+      std::string field;
+      AppendFixedField(field, x, 14, decimals);
+      const std::string text = FormatFixed(x, 17, decimals);
+      ASSERT_EQ(field, std::string(text.size() < 14 ? 14 - text.size() : 0, ' ') + text) << std::hexfloat << x;
+    }
+  }
 }
 
 TEST(FormatExponent, MantissaIsTheExactValueRounded) {
