@@ -1,5 +1,6 @@
 #include "core/text/format.h"
 #include "core/text/fixed_field.h"
+#include "core/text/significant_digits.h"
 
 #include <algorithm>
 #include <array>
@@ -456,6 +457,28 @@ void AppendFixedField(std::string& out, double x, int width, int decimals) {
   }
   std::memset(number - padding, ' ', static_cast<size_t>(padding));
   out.append(number - padding, static_cast<size_t>(length + padding));
+}
+
+double RoundToSignificant(double x, int digits) {
+  if (!std::isfinite(x)) return x;
+  if (x == 0.0) return 0.0;  // the text of either zero is "0"
+  digits = std::clamp(digits, 1, 15);
+  const double ax = std::fabs(x);
+  int exponent = 0;
+  std::uint64_t q = 0;
+  // |x| rounded is q / 10^shift with q < 10^15 < 2^53 and 10^shift exact: one division,
+  // correctly rounded as reading the decimal text is.
+  if (ClearExponent(ax, exponent)) {
+    const int shift = digits - 1 - exponent;
+    if (shift >= 0 && ScaledRound(ax, shift, q)) {
+      const double magnitude = static_cast<double>(q) / Pow10(shift);
+      return x < 0 ? -magnitude : magnitude;
+    }
+  }
+  const std::string text = FormatGeneral(x, digits);
+  double value = x;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 void AppendAuto(std::string& out, double x, int precision, int decimals) {

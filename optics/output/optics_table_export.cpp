@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
 #include "core/text/json_text.h"
+#include "core/text/significant_digits.h"
 #include "core/text/text_output.h"
 #include "optics/output/optics_output_fields.h"
 
@@ -94,16 +94,8 @@ std::string Number(double x) { return std::isfinite(x) ? FormatGeneral(x, kSigni
 
 // The value the 12 significant digits of the tables stand for, so that the JSON table, whose
 // numbers are written as the shortest decimals of their values, holds the same numbers as the
-// TFS and CSV tables. Not finite stays not finite (null in JSON). `scratch` holds the digits,
-// so that a table of many values needs no string per value.
-double AsTabulated(double x, std::string& scratch) {
-  if (!std::isfinite(x)) return x;
-  scratch.clear();
-  AppendGeneral(scratch, x, kSignificantDigits);
-  double value = x;
-  std::from_chars(scratch.data(), scratch.data() + scratch.size(), value);
-  return value;
-}
+// TFS and CSV tables. Not finite stays not finite (null in JSON).
+double AsTabulated(double x) { return RoundToSignificant(x, kSignificantDigits); }
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
@@ -234,16 +226,15 @@ void WriteJsonTable(TextOutput& out, const OpticsTable& table, int column, const
   const LatticeSummary& summary = table.summaries[static_cast<size_t>(column)];
   const std::vector<OpticsRow>& rows = table.columns[static_cast<size_t>(column)];
   const std::vector<SummaryValue> values = SummaryValues(summary);
-  std::string scratch;
   Json summaryJson = Json::object();
   Json units = {{"energy", "GeV"}};
-  for (const SummaryValue& v : values) summaryJson[v.key] = AsTabulated(v.value, scratch);
+  for (const SummaryValue& v : values) summaryJson[v.key] = AsTabulated(v.value);
   for (const SummaryValue& v : values) units[v.key] = v.unit;
   for (const OpticsTableColumn& c : kValueColumns) units[c.name] = c.unit;
   const Json head = {{"lattice", model.latticeFileName},
                      {"segment", TrimSpaces(model.activeSegment)},
                      {"title", model.glob.title},
-                     {"energy", AsTabulated(model.glob.energy, scratch)},
+                     {"energy", AsTabulated(model.glob.energy)},
                      {"periods", model.glob.periods},
                      {"solved", summary.solved},
                      {"summary", std::move(summaryJson)},
@@ -276,7 +267,7 @@ void WriteJsonTable(TextOutput& out, const OpticsTable& table, int column, const
   for (const OpticsTableColumn& c : kValueColumns) {
     writeColumn(c.name, [&](int j) {
       const double x = static_cast<size_t>(j) < rows.size() ? rows[static_cast<size_t>(j)][c.index] : 0.0;
-      AppendJsonNumber(text, AsTabulated(x, scratch));
+      AppendJsonNumber(text, AsTabulated(x));
     });
   }
   text += "\n  }\n}\n";

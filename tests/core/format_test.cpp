@@ -1,9 +1,12 @@
 #include "core/text/format.h"
 #include "core/text/fixed_field.h"
+#include "core/text/significant_digits.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -216,6 +219,23 @@ TEST(FixedField, FormatFixedRightAligned) {
       ASSERT_EQ(field, std::string(text.size() < 14 ? 14 - text.size() : 0, ' ') + text) << std::hexfloat << x;
     }
   }
+}
+
+// The value a table of `digits` significant digits holds is the one its text reads back as.
+TEST(RoundToSignificant, ValueOfTheGeneralText) {
+  for (const double x : ProbeValues()) {
+    for (const int digits : {1, 6, 12, 15}) {
+      const std::string text = FormatGeneral(x, digits);
+      double expected = 0.0;
+      std::from_chars(text.data(), text.data() + text.size(), expected);
+      // Bit for bit: a zero keeps no sign, as "0" reads back as +0.
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundToSignificant(x, digits)), std::bit_cast<std::uint64_t>(expected))
+          << std::hexfloat << x << " " << digits;
+    }
+  }
+  EXPECT_TRUE(std::isnan(RoundToSignificant(std::nan(""), 12)));
+  EXPECT_EQ(RoundToSignificant(-INFINITY, 12), -INFINITY);
+  EXPECT_FALSE(std::signbit(RoundToSignificant(-0.0, 12)));
 }
 
 TEST(FormatExponent, MantissaIsTheExactValueRounded) {
