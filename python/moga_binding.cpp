@@ -14,6 +14,7 @@
 #include "python/bindings.h"
 #include "python/interruptible.h"
 #include "studies/distribution/unit_distribution.h"
+#include "studies/moga/nsga2_run.h"
 
 namespace py = pybind11;
 
@@ -40,6 +41,7 @@ std::string RunMoga(const Lattice& lattice, const std::vector<std::string>& word
     if (error == kMogaNoPeriodicSolution) throw CalculationError(error);
     throw py::value_error(error);
   }
+  if (const std::string missing = Nsga2ModuleError(); !missing.empty()) throw CalculationError(missing);
   const Nsga2Problem nsga2 = cli::Nsga2Of(*problem);
   std::vector<Json> records;
   cli::MogaRun run;

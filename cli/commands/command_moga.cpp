@@ -213,6 +213,10 @@ int RunMoga(const ParsedArgs& args, Streams io, UnitDistributor& distributor) {
     io.err << "zan moga: --out DIR is required\n";
     return kExitUsage;
   }
+  if (const std::string missing = Nsga2ModuleError(); !missing.empty()) {
+    io.err << "zan moga: " << missing << "\n";
+    return kExitUserError;
+  }
   Workspace workspace;
   if (!LoadLattice(workspace, args.positional[0], ToUpper(args.Value("--segment").value_or("")), io)) {
     return kExitUserError;

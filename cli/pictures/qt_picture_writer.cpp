@@ -1,6 +1,8 @@
 // The picture module (zan_pictures.so): SVG, PNG and PDF pictures through the Qt back end,
 // without a screen. zan opens it only when one of these pictures is asked for.
 #include <QGuiApplication>
+#include <QtGlobal>
+#include <cstdio>
 #include <optional>
 
 #include "cli/support/picture_module.h"
@@ -9,6 +11,23 @@
 #include "plot/base/recording_canvas.h"
 
 namespace {
+
+// Qt warns on stderr when XDG_RUNTIME_DIR is not set (batch nodes, containers, cron jobs) and
+// then uses a directory of its own; a picture file needs no runtime directory, so that one
+// message is dropped. Every other message is written as Qt's own handler writes it.
+void DropRuntimeDirectoryWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// Installs that handler while the module draws, and gives the process its handler back.
+struct QuietRuntimeDirectory {
+  QtMessageHandler previous = qInstallMessageHandler(DropRuntimeDirectoryWarning);
+  ~QuietRuntimeDirectory() { qInstallMessageHandler(previous); }
+  QuietRuntimeDirectory() = default;
+  QuietRuntimeDirectory(const QuietRuntimeDirectory&) = delete;
+  QuietRuntimeDirectory& operator=(const QuietRuntimeDirectory&) = delete;
+};
 
 // Vector pictures are drawn at 8 times the screen size, as the metafile, so that curves keep
 // detail finer than a screen pixel when the picture is enlarged and printed lines keep the
@@ -31,6 +50,7 @@ extern "C" __attribute__((visibility("default"))) bool zan_write_picture(
   int argc = 1;
   char programName[] = "zan";
   char* argv[] = {programName, nullptr};
+  const QuietRuntimeDirectory quiet;  // made first, so that it outlives the application
   std::optional<QGuiApplication> application;
   if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
 

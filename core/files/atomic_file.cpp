@@ -49,13 +49,25 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path) : path_(path) {
     if (file_ != nullptr) temporary_ = name;
     break;
   }
+  if (file_ != nullptr && fs::is_regular_file(path, ec)) old_ = std::fopen(path.c_str(), "rb");
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
   if (file_ == nullptr || failed_) return;
+  if (old_ != nullptr) {
+    oldBytes_.resize(bytes.size());
+    const bool same = std::fread(oldBytes_.data(), 1, bytes.size(), old_) == bytes.size() &&
+                      std::string_view(oldBytes_) == bytes;
+    if (!same) CloseOld();
+  }
   failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+}
+
+void AtomicFileWriter::CloseOld() {
+  if (old_ != nullptr) std::fclose(old_);
+  old_ = nullptr;
 }
 
 bool AtomicFileWriter::Commit() {
@@ -67,6 +79,14 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   std::error_code ec;
+  // The target already holds these bytes (and nothing after them): it stays, as if rewritten.
+  if (old_ != nullptr && std::fgetc(old_) == EOF && !std::ferror(old_)) {
+    CloseOld();
+    fs::last_write_time(path_, fs::file_time_type::clock::now(), ec);
+    Discard();
+    return true;
+  }
+  CloseOld();
   const fs::file_status old = fs::status(path_, ec);
   if (!ec && fs::is_regular_file(old)) {
     fs::permissions(temporary_, old.permissions(), ec);  // best effort: keep the user's mode
@@ -81,6 +101,7 @@ bool AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Discard() {
+  CloseOld();
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   std::error_code ignored;
@@ -91,6 +112,15 @@ void AtomicFileWriter::Discard() {
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   AtomicFileWriter file(path);
   file.Write(bytes);
+  return file.Commit();
+}
+
+bool WriteFileInChunks(const fs::path& path, const std::function<void(TextOutput&)>& write) {
+  AtomicFileWriter file(path);
+  if (!file.IsOpen()) return false;
+  TextOutput text([&file](std::string_view chunk) { file.Write(chunk); });
+  write(text);
+  text.Flush();
   return file.Commit();
 }
 

@@ -1,4 +1,6 @@
 #include "core/text/format.h"
+#include "core/text/fixed_field.h"
+#include "core/text/significant_digits.h"
 
 #include <algorithm>
 #include <array>
@@ -327,6 +329,28 @@ bool AppendGeneralFast(std::string& out, double x, int precision) {
   return true;
 }
 
+// FormatFixed's most common case, a number below 1e9 written with at least one decimal and at
+// most `precision` - 9 of them: every digit from the integer part down to the last decimal is
+// kept, so |x| rounded is q * 10^-decimals, with q computed exactly. Writes the text at `p` and
+// returns its end; null when the case does not apply or the exact rounding does not (see
+// ScaledRound). At most 30 characters.
+char* WriteFixedDecimals(char* p, double x, int precision, int decimals) {
+  const double ax = std::fabs(x);
+  std::uint64_t q = 0;
+  if (!(ax < 1e9) || decimals < 1 || decimals + 9 > precision) return nullptr;
+  if (ax != 0.0 && !ScaledRound(ax, decimals, q)) return nullptr;
+  const std::uint64_t unit = kPow10Integer[static_cast<size_t>(decimals)];
+  const std::uint64_t whole = q / unit;
+  int wholeDigits = 1;
+  while (wholeDigits < 10 && whole >= kPow10Integer[static_cast<size_t>(wholeDigits)]) ++wholeDigits;
+  if (x < 0 && q != 0) *p++ = '-';  // no "-0.000" for a value that rounds to zero
+  WriteDigits(whole, wholeDigits, p + wholeDigits);
+  p += wholeDigits;
+  *p++ = '.';
+  WriteDigits(q - whole * unit, decimals, p + decimals);
+  return p + decimals;
+}
+
 }  // namespace
 
 void AppendExponent(std::string& out, double x, int significant, int exponentDigits) {
@@ -382,6 +406,12 @@ void AppendFixed(std::string& out, double x, int precision, int decimals) {
     return AppendFixedDigits(out, zero, false, decimals);
   }
   const double ax = std::fabs(x);
+  // Below 1e9 the integer part has at most 9 digits: with decimals <= precision - 9 none is cut.
+  char buf[32];
+  if (const char* end = WriteFixedDecimals(buf, x, precision, decimals)) {
+    out.append(buf, static_cast<size_t>(end - buf));
+    return;
+  }
   int exponent = 0;
   const bool clear = ClearExponent(ax, exponent);
   if (!clear) exponent = ExactExponent(ax);
@@ -402,6 +432,53 @@ void AppendFixed(std::string& out, double x, int precision, int decimals) {
   RoundSignificant(x, keep, d, clear ? &exponent : nullptr);
   if (d.exponent + 1 > precision) return AppendGeneral(out, x, precision);
   AppendFixedDigits(out, d, x < 0, decimals);
+}
+
+void AppendFixedField(std::string& out, double x, int width, int decimals) {
+  constexpr int kAllDigits = 17;
+  // Padding and number made side by side in one buffer and appended at once: the text files
+  // of a large lattice hold hundreds of thousands of these fields.
+  constexpr int kMaxPadding = 32;
+  char buf[kMaxPadding + 32];
+  char* number = buf + kMaxPadding;
+  const char* end = WriteFixedDecimals(number, x, kAllDigits, decimals);
+  if (end == nullptr) {
+    std::string text;
+    AppendFixed(text, x, kAllDigits, decimals);
+    if (text.size() < static_cast<size_t>(std::max(width, 0))) out.append(static_cast<size_t>(width) - text.size(), ' ');
+    out += text;
+    return;
+  }
+  const int length = static_cast<int>(end - number);
+  int padding = std::max(width - length, 0);
+  if (padding > kMaxPadding) {  // wider than any table's field
+    out.append(static_cast<size_t>(padding - kMaxPadding), ' ');
+    padding = kMaxPadding;
+  }
+  std::memset(number - padding, ' ', static_cast<size_t>(padding));
+  out.append(number - padding, static_cast<size_t>(length + padding));
+}
+
+double RoundToSignificant(double x, int digits) {
+  if (!std::isfinite(x)) return x;
+  if (x == 0.0) return 0.0;  // the text of either zero is "0"
+  digits = std::clamp(digits, 1, 15);
+  const double ax = std::fabs(x);
+  int exponent = 0;
+  std::uint64_t q = 0;
+  // |x| rounded is q / 10^shift with q < 10^15 < 2^53 and 10^shift exact: one division,
+  // correctly rounded as reading the decimal text is.
+  if (ClearExponent(ax, exponent)) {
+    const int shift = digits - 1 - exponent;
+    if (shift >= 0 && ScaledRound(ax, shift, q)) {
+      const double magnitude = static_cast<double>(q) / Pow10(shift);
+      return x < 0 ? -magnitude : magnitude;
+    }
+  }
+  const std::string text = FormatGeneral(x, digits);
+  double value = x;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 void AppendAuto(std::string& out, double x, int precision, int decimals) {

@@ -20,7 +20,7 @@ void Write(const Json& value, std::string& out, int depth, int multiLineDepth) {
         out += first ? "" : ",";
         out += multiLine ? "\n" + indent : (first ? "" : " ");
         first = false;
-        out += JsonStringText(key);
+        AppendJsonString(out, key);
         out += ": ";
         Write(member, out, depth + 1, multiLineDepth);
       }
@@ -40,7 +40,7 @@ void Write(const Json& value, std::string& out, int depth, int multiLineDepth) {
       return;
     }
     case Json::value_t::string:
-      out += JsonStringText(value.get_ref<const std::string&>());
+      AppendJsonString(out, value.get_ref<const std::string&>());
       return;
     case Json::value_t::boolean:
       out += value.get<bool>() ? "true" : "false";
@@ -52,7 +52,7 @@ void Write(const Json& value, std::string& out, int depth, int multiLineDepth) {
       out += std::to_string(value.get<std::uint64_t>());
       return;
     case Json::value_t::number_float:
-      out += JsonNumberText(value.get<double>());
+      AppendJsonNumber(out, value.get<double>());
       return;
     case Json::value_t::null:
     case Json::value_t::binary:
@@ -70,27 +70,51 @@ std::string JsonLine(const Json& value) {
   return out;
 }
 
+void AppendJsonDocument(std::string& out, const Json& value, int depth) {
+  Write(value, out, depth, 1 << 20);
+}
+
 std::string JsonDocument(const Json& value) {
   std::string out;
   Write(value, out, 0, 1 << 20);
   return out + "\n";
 }
 
-std::string JsonNumberText(double x) {
-  if (!std::isfinite(x)) return "null";
+void AppendJsonNumber(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
+  out.append(buffer, result.ptr);
 }
 
-std::string JsonStringText(std::string_view text) {
+void AppendJsonString(std::string& out, std::string_view text) {
   // Names are nearly always printable ASCII without quotes or backslashes, which stand as they
   // are; anything else is escaped by the library.
   const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
     return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
   });
-  if (plain) return "\"" + std::string(text) + "\"";
-  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string JsonNumberText(double x) {
+  std::string out;
+  AppendJsonNumber(out, x);
+  return out;
+}
+
+std::string JsonStringText(std::string_view text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
 }
 
 Json ParseJson(std::string_view text) {

@@ -20,6 +20,15 @@ std::string JsonLine(const Json& value);
 // them on one line. Ends with a line break. The layout of JSON files.
 std::string JsonDocument(const Json& value);
 
+// Appends `value` as JsonDocument lays it out when it stands at nesting depth `depth` (its
+// members indented by 2 * (depth + 1) spaces), without a final line break: for writers that
+// stream the bulk of a large document themselves and build only its small parts as values.
+void AppendJsonDocument(std::string& out, const Json& value, int depth);
+
+// JsonNumberText and JsonStringText appended to `out`, without a string per value.
+void AppendJsonNumber(std::string& out, double x);
+void AppendJsonString(std::string& out, std::string_view text);
+
 // One number: shortest round-trip decimal, or "null" when not finite.
 std::string JsonNumberText(double x);
 

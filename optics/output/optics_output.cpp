@@ -18,15 +18,7 @@ using FileText = std::function<void(TextOutput&)>;
 // Writes one file of an output set, its text handed to the file in chunks as it is made; a
 // failure is logged and makes the set incomplete.
 bool WriteOutputFile(const std::string& path, const FileText& write, OpticsOutputResult& result, MessageLog& log) {
-  AtomicFileWriter file(path);
-  bool written = file.IsOpen();
-  if (written) {
-    TextOutput text([&file](std::string_view chunk) { file.Write(chunk); });
-    write(text);
-    text.Flush();
-    written = file.Commit();
-  }
-  if (!written) {
+  if (!WriteFileInChunks(path, write)) {
     log.Log(kLogError, "could not write " + path);
     result.ok = false;
     return false;

@@ -2,35 +2,27 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
-#include "core/text/format.h"
+#include "core/text/fixed_field.h"
 
 namespace zan {
 namespace {
 
-// FormatFixed keeps at most this many significant digits: all a double holds.
-constexpr int kAllDigits = 17;
-
-// Right-aligns the text appended to `out` from `start` on in a field of `width` characters.
-void PadFrom(std::string& out, size_t start, int width) {
-  const size_t length = out.size() - start;
-  if (length < static_cast<size_t>(std::max(width, 0))) out.insert(start, static_cast<size_t>(width) - length, ' ');
+// Appends `text` right-aligned in a field of `width` characters.
+void AppendRightAligned(std::string& out, std::string_view text, int width) {
+  if (text.size() < static_cast<size_t>(std::max(width, 0))) out.append(static_cast<size_t>(width) - text.size(), ' ');
+  out += text;
 }
 
 }  // namespace
 
-void AppendFieldFixed(std::string& out, double x, int width, int decimals) {
-  const size_t start = out.size();
-  AppendFixed(out, x, kAllDigits, decimals);
-  PadFrom(out, start, width);
-}
+void AppendFieldFixed(std::string& out, double x, int width, int decimals) { AppendFixedField(out, x, width, decimals); }
 
 void AppendFieldInteger(std::string& out, long long n, int width) {
-  const size_t start = out.size();
   char digits[24];
   const auto r = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, static_cast<size_t>(r.ptr - digits));
-  PadFrom(out, start, width);
+  AppendRightAligned(out, std::string_view(digits, static_cast<size_t>(r.ptr - digits)), width);
 }
 
 std::string FieldFixed(double x, int width, int decimals) {

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "core/files/atomic_file.h"
 #include "core/text/format.h"
 #include "core/text/json_text.h"
+#include "core/text/significant_digits.h"
+#include "core/text/text_output.h"
 #include "optics/output/optics_output_fields.h"
 
 namespace zan {
@@ -94,13 +95,7 @@ std::string Number(double x) { return std::isfinite(x) ? FormatGeneral(x, kSigni
 // The value the 12 significant digits of the tables stand for, so that the JSON table, whose
 // numbers are written as the shortest decimals of their values, holds the same numbers as the
 // TFS and CSV tables. Not finite stays not finite (null in JSON).
-double AsTabulated(double x) {
-  if (!std::isfinite(x)) return x;
-  const std::string text = Number(x);
-  double value = x;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
+double AsTabulated(double x) { return RoundToSignificant(x, kSignificantDigits); }
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
@@ -225,37 +220,57 @@ std::string CsvText(const std::vector<TableRow>& rows) {
 // ---- JSON ---------------------------------------------------------------------------------
 
 // The lattice, its summary with the units, and the optics as one array per column (NAME,
-// KEYWORD, then the value columns).
-std::string JsonText(const std::vector<TableRow>& rows, const LatticeSummary& summary,
-                     const LatticeModel& model) {
+// KEYWORD, then the value columns), in JsonDocument's layout. The small members are built as
+// JSON values; the columns, one value per position each, are written straight to `out`.
+void WriteJsonTable(TextOutput& out, const OpticsTable& table, int column, const LatticeModel& model) {
+  const LatticeSummary& summary = table.summaries[static_cast<size_t>(column)];
+  const std::vector<OpticsRow>& rows = table.columns[static_cast<size_t>(column)];
   const std::vector<SummaryValue> values = SummaryValues(summary);
   Json summaryJson = Json::object();
   Json units = {{"energy", "GeV"}};
   for (const SummaryValue& v : values) summaryJson[v.key] = AsTabulated(v.value);
   for (const SummaryValue& v : values) units[v.key] = v.unit;
   for (const OpticsTableColumn& c : kValueColumns) units[c.name] = c.unit;
-  Json names = Json::array();
-  Json keywords = Json::array();
-  for (const TableRow& r : rows) {
-    names.push_back(r.label.name);
-    keywords.push_back(r.label.keyword);
-  }
-  Json optics = {{"NAME", std::move(names)}, {"KEYWORD", std::move(keywords)}};
-  for (const OpticsTableColumn& c : kValueColumns) {
-    Json column = Json::array();
-    for (const TableRow& r : rows) column.push_back(AsTabulated(r.values[c.index]));
-    optics[c.name] = std::move(column);
-  }
-  const Json json = {{"lattice", model.latticeFileName},
+  const Json head = {{"lattice", model.latticeFileName},
                      {"segment", TrimSpaces(model.activeSegment)},
                      {"title", model.glob.title},
                      {"energy", AsTabulated(model.glob.energy)},
                      {"periods", model.glob.periods},
                      {"solved", summary.solved},
                      {"summary", std::move(summaryJson)},
-                     {"units", std::move(units)},
-                     {"optics", std::move(optics)}};
-  return JsonDocument(json);
+                     {"units", std::move(units)}};
+  std::string& text = out.Text();
+  text += '{';
+  for (const auto& [key, value] : head.items()) {
+    text += "\n  ";
+    AppendJsonString(text, key);
+    text += ": ";
+    AppendJsonDocument(text, value, 1);
+    text += ',';
+  }
+  text += "\n  \"optics\": {";
+  const int n = model.LatticeCount();
+  // One member of "optics": the column's name and its cell of every position, start first.
+  const auto writeColumn = [&](std::string_view name, const auto& appendCell) {
+    text += name == "NAME" ? "\n    " : ",\n    ";
+    AppendJsonString(text, name);
+    text += ": [";
+    for (int j = 0; j <= n; ++j) {
+      if (j > 0) text += ", ";
+      appendCell(j);
+      out.MayFlush();
+    }
+    text += ']';
+  };
+  writeColumn("NAME", [&](int j) { AppendJsonString(text, OpticsTableRowLabel(model, j).name); });
+  writeColumn("KEYWORD", [&](int j) { AppendJsonString(text, OpticsTableRowLabel(model, j).keyword); });
+  for (const OpticsTableColumn& c : kValueColumns) {
+    writeColumn(c.name, [&](int j) {
+      const double x = static_cast<size_t>(j) < rows.size() ? rows[static_cast<size_t>(j)][c.index] : 0.0;
+      AppendJsonNumber(text, AsTabulated(x));
+    });
+  }
+  text += "\n  }\n}\n";
 }
 
 }  // namespace
@@ -287,21 +302,25 @@ std::string_view TableFileSuffix(TableFormat format) {
 std::string OpticsTableText(const OpticsTable& table, const LatticeModel& model, TableFormat format,
                             int column) {
   column = std::clamp(column, 0, kOpticsColumns - 1);
+  if (format == TableFormat::kJson) {
+    TextOutput out;
+    WriteJsonTable(out, table, column, model);
+    return out.Take();
+  }
   const std::vector<TableRow> rows = TableRows(table, model, column);
   const LatticeSummary& summary = table.summaries[static_cast<size_t>(column)];
-  switch (format) {
-    case TableFormat::kTfs: return TfsText(rows, summary, model);
-    case TableFormat::kCsv: return CsvText(rows);
-    case TableFormat::kJson: return JsonText(rows, summary, model);
-  }
-  return {};
+  return format == TableFormat::kTfs ? TfsText(rows, summary, model) : CsvText(rows);
 }
 
 std::optional<std::string> WriteOpticsTableFile(const OpticsTable& table, const LatticeModel& model,
                                                 TableFormat format, const std::string& base,
                                                 MessageLog& log) {
   const std::string path = base + std::string(TableFileSuffix(format));
-  if (!WriteFileAtomically(path, OpticsTableText(table, model, format))) {
+  // The JSON table goes to the file as it is made; the TFS and CSV texts are made whole.
+  const bool written = format == TableFormat::kJson
+                           ? WriteFileInChunks(path, [&](TextOutput& out) { WriteJsonTable(out, table, 0, model); })
+                           : WriteFileAtomically(path, OpticsTableText(table, model, format));
+  if (!written) {
     log.Log(kLogError, "could not write " + path);
     return std::nullopt;
   }

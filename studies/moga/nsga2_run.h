@@ -58,14 +58,8 @@ struct Nsga2Options {
 struct Nsga2Result {
   bool complete = false;  // false when stopped; `last` is then the last complete generation
   std::optional<Nsga2Generation> last;
+  std::string error;      // why the run could not start (the optimisation module is missing)
 };
-
-// A decision vector as the input text of its unit (JSON numbers, which read back exactly), and
-// the evaluation of such a text; nothing when it is not a decision vector of the problem or the
-// stop flag ended the evaluation.
-std::string Nsga2UnitInput(const std::vector<double>& x);
-std::optional<std::string> EvaluateNsga2Unit(const Nsga2Problem& problem, const std::string& input,
-                                             const std::atomic<bool>* stop);
 
 // Where the distributor does not gather (an MPI worker rank): evaluates the decision vectors
 // of every batch the gathering process's RunNsga2 hands out, until it ends the run.
@@ -73,6 +67,11 @@ void ServeNsga2(const Nsga2Problem& problem, UnitDistributor& distributor);
 
 // Empty when the population size suits NSGA-II, else why not.
 std::string Nsga2PopulationError(int population);
+
+// Empty when the optimisation module that runs NSGA-II can be loaded, else why not. The
+// three functions below need it: without it RunNsga2 returns `error`, NonDominated an empty
+// list and Hypervolume NaN.
+std::string Nsga2ModuleError();
 
 // Runs the initial population (unless `resume` gives a complete generation) and the
 // generations up to options.generations.

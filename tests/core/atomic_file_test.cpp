@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "tests/core/temp_dir.h"
 
@@ -27,6 +31,51 @@ TEST(WriteFileAtomically, CreatesAndReplacesWithExactBytes) {
   ASSERT_TRUE(WriteFileAtomically(target, ""));
   EXPECT_EQ(fs::file_size(target), 0u);
   EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{"out.txt"});
+}
+
+std::string WrittenInPieces(const fs::path& target, const std::vector<std::string>& pieces) {
+  AtomicFileWriter file(target);
+  for (const std::string& piece : pieces) file.Write(piece);
+  return file.Commit() ? ReadText(target) : "(failed)";
+}
+
+ino_t Inode(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Writing again the bytes a file holds keeps the file (no replacement, whose data ext4 writes
+// out at once) and renews its modification time; any difference replaces it.
+TEST(AtomicFileWriter, SameBytesKeepTheFileOtherBytesReplaceIt) {
+  TempDir dir;
+  const fs::path target = dir / "out.txt";
+  WriteText(target, "first piece|second piece");
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  fs::last_write_time(target, longAgo);
+  const ino_t inode = Inode(target);
+  EXPECT_EQ(WrittenInPieces(target, {"first piece|", "second piece"}), "first piece|second piece");
+  EXPECT_EQ(Inode(target), inode);
+  EXPECT_GT(fs::last_write_time(target), longAgo + std::chrono::hours(24));
+  EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{"out.txt"});
+
+  const struct {
+    std::string old;
+    std::vector<std::string> pieces;
+  } differing[] = {
+      {"first piece|second piece", {"first piece|", "second piece", "|third"}},  // the old is shorter
+      {"first piece|second piece", {"first piece|", "second"}},                  // the old is longer
+      {"first piece|second piece", {"first piece|", "second piecE"}},            // the last byte differs
+      {"first piece|second piece", {"First piece|", "second piece"}},            // the first byte differs
+      {"", {"text"}},
+      {"text", {}},
+  };
+  for (const auto& c : differing) {
+    WriteText(target, c.old);
+    std::string expected;
+    for (const std::string& piece : c.pieces) expected += piece;
+    EXPECT_EQ(WrittenInPieces(target, c.pieces), expected) << c.old;
+    EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{"out.txt"});
+  }
 }
 
 TEST(WriteFileAtomically, KeepsThePermissionsOfTheReplacedFile) {

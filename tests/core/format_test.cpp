@@ -1,8 +1,12 @@
 #include "core/text/format.h"
+#include "core/text/fixed_field.h"
+#include "core/text/significant_digits.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -168,12 +172,70 @@ std::vector<double> ProbeValues() {
 
 TEST(FormatFixed, RoundsHalfAwayFromZeroOnTheExactValue) {
   for (const double x : ProbeValues()) {
-    for (const int decimals : {0, 3, 6, 8}) {
+    for (const int decimals : {0, 1, 3, 6, 8}) {
       if (std::fabs(x) < std::pow(10.0, -decimals) || std::fabs(x) >= 1e9) continue;
       // 17 significant digits never limit these: the decimals alone decide.
       ASSERT_EQ(FormatFixed(x, 17, decimals), ExactFixed(x, decimals)) << std::hexfloat << x;
     }
   }
+}
+
+// Below the last decimal a value rounds to zero, without a sign, or to one unit of it.
+TEST(FormatFixed, BelowTheLastDecimal) {
+  const struct {
+    double x;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {4e-7, 6, "0.000000"},  {-4e-7, 6, "0.000000"},         {6e-7, 6, "0.000001"},
+      {-6e-7, 6, "-0.000001"}, {4.9999999e-7, 6, "0.000000"}, {5.0000001e-7, 6, "0.000001"},
+      {-0.0, 6, "0.000000"},   {0.04, 1, "0.0"},              {-0.06, 1, "-0.1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.x, 17, c.decimals), c.text) << c.x;
+}
+
+// The table fields are FormatFixed's text with all 17 digits, right-aligned.
+TEST(FixedField, FormatFixedRightAligned) {
+  const struct {
+    double x;
+    int width, decimals;
+    std::string text;
+  } cases[] = {
+      {1.5, 12, 6, "    1.500000"},  {-0.0, 12, 6, "    0.000000"},   {0.0, 4, 6, "0.000000"},
+      {-4e-7, 10, 6, "  0.000000"},    {123456.5, 3, 3, "123456.500"},  {std::nan(""), 6, 6, "   NAN"},
+      {-1e12, 20, 6, "-1000000000000.000000"}, {2.5, 40, 1, std::string(37, ' ') + "2.5"},
+      {7.0, 5, 0, "    7"},          {1.23456789, 12, 10, "1.2345678900"},
+  };
+  for (const auto& c : cases) {
+    std::string field = "|";
+    AppendFixedField(field, c.x, c.width, c.decimals);
+    EXPECT_EQ(field, "|" + c.text) << c.x;
+  }
+  for (const double x : ProbeValues()) {
+    for (const int decimals : {1, 6, 8}) {
+      std::string field;
+      AppendFixedField(field, x, 14, decimals);
+      const std::string text = FormatFixed(x, 17, decimals);
+      ASSERT_EQ(field, std::string(text.size() < 14 ? 14 - text.size() : 0, ' ') + text) << std::hexfloat << x;
+    }
+  }
+}
+
+// The value a table of `digits` significant digits holds is the one its text reads back as.
+TEST(RoundToSignificant, ValueOfTheGeneralText) {
+  for (const double x : ProbeValues()) {
+    for (const int digits : {1, 6, 12, 15}) {
+      const std::string text = FormatGeneral(x, digits);
+      double expected = 0.0;
+      std::from_chars(text.data(), text.data() + text.size(), expected);
+      // Bit for bit: a zero keeps no sign, as "0" reads back as +0.
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundToSignificant(x, digits)), std::bit_cast<std::uint64_t>(expected))
+          << std::hexfloat << x << " " << digits;
+    }
+  }
+  EXPECT_TRUE(std::isnan(RoundToSignificant(std::nan(""), 12)));
+  EXPECT_EQ(RoundToSignificant(-INFINITY, 12), -INFINITY);
+  EXPECT_FALSE(std::signbit(RoundToSignificant(-0.0, 12)));
 }
 
 TEST(FormatExponent, MantissaIsTheExactValueRounded) {

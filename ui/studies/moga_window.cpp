@@ -26,6 +26,7 @@
 #include "cli/jobs/touschek_inputs.h"
 #include "core/text/format.h"
 #include "studies/moga/family_strengths.h"
+#include "studies/moga/nsga2_run.h"
 #include "tracking/aperture/da_settings_keys.h"
 #include "tracking/touschek/touschek_fields.h"
 #include "ui/common/chart_view.h"
@@ -272,6 +273,8 @@ bool TMoga::Run() {
   std::ostringstream err;
   if (!args) {
     err << error;
+  } else if (const std::string missing = Nsga2ModuleError(); !missing.empty()) {
+    err << missing;
   } else if (cli::ReadMogaDescription(*args, workspace_.lattice, d, err)) {
     std::optional<MogaProblem> problem = MogaProblem::Make(workspace_.lattice, d.spec, error);
     if (problem) {

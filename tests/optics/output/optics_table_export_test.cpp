@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/text/format.h"
+#include "core/text/json_text.h"
 #include "optics/solution/optics_run.h"
 #include "tests/core/temp_dir.h"
 #include "tests/optics/test_lattices.h"
@@ -41,18 +42,21 @@ struct Cell {
   OpticsSession session;
 };
 
-Cell PeriodicCell() {
+// `cells` FODO cells with two bends each, the lattice of 10 / `cells` periods.
+Cell PeriodicCell(int cells = 1) {
   test::LineBuilder b(3.0, 10);
-  b.Place(test::Marker("START0"))
-      .Place(test::Quadrupole("QF", 0.2, 0.8))
-      .Place(test::Drift("D1", 0.5))
-      .Place(test::Bend("B", 2.0, 0.31415926535897931))
-      .Place(test::Drift("D1", 0.5))
-      .Place(test::Quadrupole("QD", 0.4, -0.8))
-      .Place(test::Drift("D1", 0.5))
-      .Place(test::Bend("B", 2.0, 0.31415926535897931))
-      .Place(test::Drift("D1", 0.5))
-      .Place(test::Quadrupole("QF", 0.2, 0.8));
+  b.Place(test::Marker("START0"));
+  for (int k = 0; k < cells; ++k) {
+    b.Place(test::Quadrupole("QF", 0.2, 0.8))
+        .Place(test::Drift("D1", 0.5))
+        .Place(test::Bend("B", 2.0, 0.31415926535897931 / cells))
+        .Place(test::Drift("D1", 0.5))
+        .Place(test::Quadrupole("QD", 0.4, -0.8))
+        .Place(test::Drift("D1", 0.5))
+        .Place(test::Bend("B", 2.0, 0.31415926535897931 / cells))
+        .Place(test::Drift("D1", 0.5))
+        .Place(test::Quadrupole("QF", 0.2, 0.8));
+  }
   Cell cell{b.Model(), {}};
   cell.model.latticeFileName = "/lattices/fodo.cell.zan";
   cell.model.activeSegment = "CELL";
@@ -165,6 +169,39 @@ TEST(OpticsTableExport, JsonHoldsSummaryUnitsAndColumns) {
     ASSERT_NE(at, std::string::npos) << name;
     const std::string array = json.substr(at, json.find(']', at) - at);
     EXPECT_EQ(static_cast<size_t>(std::count(array.begin(), array.end(), ',')), n - 1) << name;
+  }
+}
+
+// The JSON table is written straight to its file, column by column, without a JSON tree of its
+// values: read back by the JSON library and laid out again by the writer of JSON documents it
+// gives the same text, file and string alike, for a table of several 64 KiB pieces and a
+// title that needs escapes; its values are those of the table to twelve digits.
+TEST(OpticsTableExport, JsonTableWrittenAsTheDocumentOfItsValues) {
+  Cell cell = PeriodicCell(100);
+  cell.model.glob.title = "a \"title\"\twith\\ escapes \x01 and \xff";
+  const std::string text = OpticsTableText(cell.session.table, cell.model, TableFormat::kJson);
+  EXPECT_GT(text.size(), 2u << 16);
+  const Json parsed = ParseJson(text);
+  ASSERT_FALSE(parsed.is_discarded());
+  EXPECT_EQ(JsonDocument(parsed), text);
+  testing::TempDir dir;
+  MessageLog log;
+  const std::string base = (dir / "fodo").string();
+  ASSERT_TRUE(WriteOpticsTableFile(cell.session.table, cell.model, TableFormat::kJson, base, log));
+  EXPECT_EQ(testing::ReadText(dir / "fodo_optics.json"), text);
+
+  EXPECT_EQ(parsed["title"], "a \"title\"\twith\\ escapes \x01 and \xef\xbf\xbd");
+  const std::vector<OpticsRow>& rows = cell.session.table.columns[0];
+  ASSERT_EQ(parsed["optics"]["NAME"].size(), rows.size());
+  EXPECT_EQ(parsed["optics"]["NAME"][3], "D1");
+  EXPECT_EQ(parsed["optics"]["KEYWORD"][4], "BENDING");
+  for (size_t c = 0; c < kValueNames.size(); ++c) {
+    const Json& column = parsed["optics"][kValueNames[c]];
+    for (size_t j = 0; j < rows.size(); j += 37) {
+      const double value = rows[j][kValueIndices[c]];
+      EXPECT_EQ(column[j].get<double>(), std::strtod(FormatGeneral(value, 12).c_str(), nullptr))
+          << kValueNames[c] << " row " << j;
+    }
   }
 }
 

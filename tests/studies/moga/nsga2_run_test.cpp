@@ -13,6 +13,7 @@
 
 #include "studies/distribution/unit_distribution.h"
 #include "studies/moga/nsga2_run.h"
+#include "studies/moga/nsga2_unit_input.h"
 
 namespace zan {
 namespace {
