@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/jobs/orbit_options.h"
+#include "cli/jobs/touschek_inputs.h"
 #include "core/text/format.h"
 
 namespace zan::cli {
@@ -102,6 +103,7 @@ std::string EnsembleStudyUsage() {
          "  --da-turns N          turns (default 100)\n"
          "  --da-grid EX,EY       grid exponents 1 .. 10 (default as zan da)\n"
          "  --touschek            tracked momentum acceptance and Touschek lifetime\n"
+         "                        (requires --voltage and --harmonic)\n"
          "  --coupling PCT, --current MA, --voltage MV, --harmonic H, --bunches N, --ds M,\n"
          "  --dpp-resolution PCT, --gas-z Z, --gas-n N, --pressure PBAR   as zan touschek;\n"
          "  --ma-turns N its --turns\n";
@@ -162,6 +164,7 @@ bool ReadEnsembleStudyOptions(const ParsedArgs& args, EnsembleDescription& d, st
     (d.da.plane == DaPlane::kXDpp ? d.da.exponentP : d.da.exponentY) = static_cast<int>(*ey);
   }
   d.touschek = args.Has("--touschek");
+  if (d.touschek && !HasRfInputs(args, "ensemble", "with --touschek", err)) return false;
   for (const TouschekOption& t : kTouschekOptions) {
     double value = d.touschekInputs[t.input];
     ok = ok && NumberOption(args, "ensemble", t.option, value, err);
@@ -293,6 +296,11 @@ std::optional<EnsembleDescription> ReadEnsembleStudyYaml(const std::string& text
       }
       if (const YAML::Node t = a["touschek"]) {
         d.touschek = t["enabled"].as<bool>(false);
+        if (d.touschek && (!t["voltage_mv"] || !t["harmonic"])) {
+          error = "the touschek analysis needs voltage_mv and harmonic: the RF bucket of the ring decides the "
+                  "acceptance and the bunch length";
+          return std::nullopt;
+        }
         for (const TouschekOption& o : kTouschekOptions) {
           d.touschekInputs[o.input] =
               ClampTouschekInput(o.input, t[o.key].as<double>(d.touschekInputs[o.input]), d.touschekInputs, 0.0);
