@@ -101,7 +101,8 @@ std::vector<OptionSpec> EnsembleStudyOptions() {
       {"--da-plane", true, {ValueKind::kText}, "P", "xy, xdp or ydp (default xy)"},
       {"--da-turns", true, {ValueKind::kWhole, 1, 1, 1.0, 1e9}, "N", "turns (default 100)"},
       {"--da-grid", true, DaGridOption().rule, "EX,EY", "grid exponents (default as zan da)"},
-      {"--touschek", false, {}, "", "tracked momentum acceptance and Touschek lifetime, with the inputs of zan touschek"}};
+      {"--touschek", false, {}, "", "tracked momentum acceptance and Touschek lifetime, with the inputs of zan touschek (--voltage and "
+       "--harmonic required)"}};
   for (OptionSpec input : TouschekInputOptionSpecs()) {
     if (input.name == "--turns") {
       input.name = "--ma-turns";
@@ -168,6 +169,7 @@ bool ReadEnsembleStudyOptions(const ParsedArgs& args, EnsembleDescription& d, st
     (d.da.plane == DaPlane::kXDpp ? d.da.exponentP : d.da.exponentY) = static_cast<int>(*ey);
   }
   d.touschek = args.Has("--touschek");
+  if (d.touschek && !HasRfInputs(args, "ensemble", "with --touschek", err)) return false;
   for (const TouschekOption& t : kTouschekOptions) {
     double value = d.touschekInputs[t.input];
     ok = ok && NumberOption(args, "ensemble", t.option, value, err);
@@ -299,6 +301,11 @@ std::optional<EnsembleDescription> ReadEnsembleStudyYaml(const std::string& text
       }
       if (const YAML::Node t = a["touschek"]) {
         d.touschek = t["enabled"].as<bool>(false);
+        if (d.touschek && (!t["voltage_mv"] || !t["harmonic"])) {
+          error = "the touschek analysis needs voltage_mv and harmonic: the RF bucket of the ring decides the "
+                  "acceptance and the bunch length";
+          return std::nullopt;
+        }
         for (const TouschekOption& o : kTouschekOptions) {
           d.touschekInputs[o.input] =
               ClampTouschekInput(o.input, t[o.key].as<double>(d.touschekInputs[o.input]), d.touschekInputs, 0.0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "optics/output/optics_table.h"
+#include "optics/solution/optics_with_errors.h"
 #include "optics/solution/periodic_at_zero.h"
 #include "studies/orbit/orbit_devices.h"
 #include "tracking/touschek/touschek_study.h"
@@ -103,7 +104,8 @@ bool CorrectFamilies(LatticeModel& model, const EnsembleDescription& d, const En
 EnsembleOptics AnalyseOptics(LatticeModel& model, const EnsembleDesign& design) {
   EnsembleOptics optics;
   OpticsSession session;
-  optics.solved = SolvePeriodicAtZero(model, session);
+  session.state.nonlinearKicks = true;  // the sextupoles' feed-down on the closed orbit
+  optics.solved = SolvePeriodicWithErrors(model, session);
   const LatticeSummary& summary = session.table.summaries[0];
   optics.qx = static_cast<double>(summary.tuneX);
   optics.qy = static_cast<double>(summary.tuneY);

@@ -91,7 +91,8 @@ OrbitJobResult ApplySeedErrors(LatticeModel& model, const EnsembleDescription& d
 bool CorrectFamilies(LatticeModel& model, const EnsembleDescription& description, const EnsembleDesign& design,
                      EnsembleSeedResult& result);
 
-// The optics of a (corrected) model against the design.
+// The optics of a (corrected) model with its errors against the design: the periodic solution
+// about its closed orbit, sextupole kicks on (chromaticities with the sextupoles).
 EnsembleOptics AnalyseOptics(LatticeModel& model, const EnsembleDesign& design);
 // The tracked copy of a model, with its errors and corrector kicks: its periodic solution at
 // dp/p = 0 searched from the design's start values, so that a seed without errors tracks

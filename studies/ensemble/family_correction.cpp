@@ -3,8 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "nonlinear/chroma_on_optics.h"
-#include "optics/solution/periodic_at_zero.h"
+#include "optics/solution/optics_with_errors.h"
 
 namespace zan {
 
@@ -41,19 +40,27 @@ void Scale(LatticeModel& model, const std::array<std::vector<Member>, 2>& famili
   }
 }
 
+// The periodic optics of the ring with its errors, sextupole kicks on: the tunes and
+// chromaticities of the motion about its closed orbit.
+std::optional<LatticeSummary> RingSummary(LatticeModel& model) {
+  OpticsSession session;
+  session.state.nonlinearKicks = true;
+  if (!SolvePeriodicWithErrors(model, session)) return std::nullopt;
+  return session.table.summaries[0];
+}
+
 }  // namespace
 
 std::optional<RingPair> RingTunes(LatticeModel& model) {
-  OpticsSession session;
-  if (!SolvePeriodicAtZero(model, session)) return std::nullopt;
-  const LatticeSummary& s = session.table.summaries[0];
-  return RingPair{static_cast<double>(s.tuneX), static_cast<double>(s.tuneY)};
+  const std::optional<LatticeSummary> s = RingSummary(model);
+  if (!s) return std::nullopt;
+  return RingPair{static_cast<double>(s->tuneX), static_cast<double>(s->tuneY)};
 }
 
 std::optional<RingPair> RingChromaticities(LatticeModel& model) {
-  const RingChromaticity c = OpticsChromaticity(model);
-  if (!c.solved) return std::nullopt;
-  return RingPair{c.x, c.y};
+  const std::optional<LatticeSummary> s = RingSummary(model);
+  if (!s) return std::nullopt;
+  return RingPair{s->chromX, s->chromY};
 }
 
 std::string CheckFamily(const LatticeModel& model, const std::string& name, int kind) {

@@ -29,7 +29,8 @@ struct FamilyCorrection {
 inline constexpr int kFamilyCorrectionSteps = 20;
 inline constexpr double kFamilyDerivativeStep = 1e-5;  // relative strength change of a difference
 
-// The tunes of the periodic solution at dp/p = 0, and the optics engine's chromaticities.
+// The tunes and chromaticities of the periodic solution at dp/p = 0 with the ring's errors
+// (about its closed orbit) and the sextupole kicks.
 std::optional<RingPair> RingTunes(LatticeModel& model);
 std::optional<RingPair> RingChromaticities(LatticeModel& model);
 

@@ -69,6 +69,10 @@ TEST(EnsembleCommand, WritesTheStudyTheSeedsAndTheSummary) {
     // The correction brings the orbit well down on every seed.
     EXPECT_LT(r["after"]["x_rms_mm"].get<double>(), 0.5 * r["before"]["x_rms_mm"].get<double>()) << seed;
     EXPECT_GT(r["da"]["area"].get<double>(), 0.0);
+    // The corrected orbit is still off centre in the sextupoles between the monitors: their
+    // feed-down beats beta.
+    EXPECT_GT(r["optics"]["beta_beat_x_rms"].get<double>(), 1e-4) << seed;
+    EXPECT_GT(r["optics"]["orbit_x_rms"].get<double>(), 1e-6) << seed;
   }
   const Json summary = Json::parse(run.out);
   EXPECT_EQ(summary["seeds"], 3);
@@ -81,9 +85,8 @@ TEST(EnsembleCommand, WritesTheStudyTheSeedsAndTheSummary) {
   EXPECT_NE(testing::ReadText(tmp / "study.yaml").find("lattice_sha256: "), std::string::npos);
   EXPECT_TRUE(summary.contains("da_envelope"));
   EXPECT_EQ(summary["design"]["before"]["x_rms_mm"], 0.0);  // the design has no orbit
-  // The boundaries of three seeds, the design's and the median; the axes of the beta beating
-  // (zero here: offsets of quadrupoles bend the orbit but do not change the focusing).
-  EXPECT_GT(fs::file_size(tmp / "ensemble_da.wmf"), fs::file_size(tmp / "ensemble_beta_beating.wmf"));
+  // The boundaries of three seeds, the design's and the median; the bars of the beta beating.
+  EXPECT_GT(fs::file_size(tmp / "ensemble_da.wmf"), 500u);
   EXPECT_GT(fs::file_size(tmp / "ensemble_beta_beating.wmf"), 500u);
 }
 
@@ -147,6 +150,7 @@ TEST(EnsembleCommand, BadInputLeavesTheDirectoryAlone) {
   const std::string seeds = testing::ReadText(tmp / "done" / "seeds.jsonl");
   testing::WriteText(tmp / "bad.yaml", "lattice: [unclosed\n");
   testing::WriteText(tmp / "negative.yaml", "lattice: x.zan\nseeds: -3\n");
+  testing::WriteText(tmp / "norf.yaml", "lattice: x.zan\nseeds: 2\nanalyses:\n  touschek:\n    enabled: true\n    voltage_mv: 1.5\n");
   testing::WriteText(tmp / "file", "not a directory");
   testing::WriteText(tmp / "nomon.zan", "D: Drift, L = 1; QF: Quadrupole, L = 0.2, K = 1; QD: Quadrupole, L = 0.2, K = -1; R: D, QF, D, QD;");
   struct Case {
@@ -162,6 +166,12 @@ TEST(EnsembleCommand, BadInputLeavesTheDirectoryAlone) {
        "malformed"},
       {{"ensemble", kExample.string(), "--study", (tmp / "negative.yaml").string(), "--out", (tmp / "x").string()}, 2,
        "at least 1"},
+      {With(Study(tmp / "x", 1), {"--touschek", "--voltage", "1.5"}), 2,
+       "--voltage and --harmonic are required with --touschek"},
+      {With(Study(tmp / "x", 1), {"--touschek", "--harmonic", "300"}), 2,
+       "--voltage and --harmonic are required with --touschek"},
+      {{"ensemble", kExample.string(), "--study", (tmp / "norf.yaml").string(), "--out", (tmp / "x").string()}, 2,
+       "needs voltage_mv and harmonic"},
       {Study(tmp / "file", 1), 1, "cannot make the output directory"},
       {{"ensemble", (tmp / "nomon.zan").string(), "--seeds", "1", "--correct", "--out", (tmp / "x").string()}, 1,
        "no monitors"},

@@ -45,6 +45,7 @@ def test_a_torn_last_line_is_left_out(tmp_path):
     (dict(quad_dx="abc"), "--quad-dx needs a number"),
     (dict(da_plane="xz"), "--da-plane must be"),
     (dict(no_such_option=1), "unknown option --no-such-option"),
+    (dict(touschek=True, voltage=1.5), "--voltage and --harmonic are required with --touschek"),
 ])
 def test_bad_options(options, message):
     with pytest.raises(ValueError, match=message):

@@ -154,6 +154,35 @@ TEST(EnsembleSeed, TrackedCopyCirculatesAboutTheCorrectedOrbit) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i], orbit[i], 1e-10) << i;
 }
 
+// The recorded optics are those of the seed with its errors: quadrupole offsets put the orbit
+// off centre in the sextupoles, whose feed-down moves the tunes; the tracking of the same seed
+// sees the same linear motion about its orbit.
+TEST(EnsembleSeed, RecordsTheTunesOfTheSeedWithItsErrors) {
+  const LatticeModel design = Ring();
+  LatticeModel designCopy = design;
+  const EnsembleDesign reference = ComputeEnsembleDesign(designCopy, Study());
+  EnsembleDescription d = Study();
+  d.strengthErrors = {};
+  d.errors.byKind[kQuadrupole] = {200e-6, 200e-6, 0.0};
+  d.correction.enabled = false;
+  d.dynamicAperture = d.touschek = false;
+  const EnsembleSeedResult r = RunEnsembleSeed(design, reference, d, 3, nullptr);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.optics->solved);
+  EXPECT_GT(std::abs(r.optics->qx - reference.tunes[0]), 1e-5);
+  EXPECT_GT(std::abs(r.optics->qy - reference.tunes[1]), 1e-5);
+  EXPECT_GT(r.optics->orbitRms[0], 1e-6);
+  EXPECT_GT(r.optics->orbitRms[1], 1e-6);
+  EXPECT_GT(r.optics->betaBeatPeak[0], 1e-4);
+
+  LatticeModel model = design;
+  ASSERT_TRUE(ApplySeedErrors(model, d, 3).ok);
+  TrackingSetup setup(TrackedCopy(model, reference));
+  ASSERT_FALSE(setup.SetTrackMomentum(0.0, false, 0.0, 50.0, 50.0).failed);
+  EXPECT_NEAR(r.optics->qx, setup.TuneX(), 1e-6);
+  EXPECT_NEAR(r.optics->qy, setup.TuneY(), 1e-6);
+}
+
 // A ring without correctors gets them after its monitors in every seed; the design it is
 // compared with gets them too, so that offsets of quadrupoles, which bend the orbit but do not
 // change the focusing, leave no beta beating.
