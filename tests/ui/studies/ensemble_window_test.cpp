@@ -20,7 +20,7 @@
 #include "cli/zan_cli.h"
 #include "core/model/confirm.h"
 #include "optics/output/optics_table.h"
-#include "optics/solution/periodic_at_zero.h"
+#include "optics/solution/optics_with_errors.h"
 #include "tests/core/temp_dir.h"
 #include "tests/ui/example_ring.h"
 #include "tests/ui/fake_file_dialogs.h"
@@ -174,11 +174,13 @@ TEST_F(EnsembleWindow, OpensDirectoryOfTheCommandAndASeedAsLattice) {
   bool misaligned = false;
   for (const LatticeEntry& entry : workspace.lattice.lattice) misaligned = misaligned || entry.dx != 0.0;
   EXPECT_TRUE(misaligned);
-  // The lattice is the very one the command analysed: its closed orbit has the rms over all
-  // positions that seed 6's record holds (the same arithmetic on the same model; a few ulps).
+  // The lattice is the very one the command analysed: its closed orbit (with the errors and
+  // the sextupoles' feed-down, as the ensemble analyses a seed) has the rms over all positions
+  // that seed 6's record holds (the same arithmetic on the same model; a few ulps).
   LatticeModel copy = workspace.lattice;
   OpticsSession session;
-  ASSERT_TRUE(SolvePeriodicAtZero(copy, session));
+  session.state.nonlinearKicks = true;
+  ASSERT_TRUE(SolvePeriodicWithErrors(copy, session));
   double sum = 0.0;
   const std::vector<OpticsRow>& rows = session.table.columns[0];
   for (size_t j = 1; j < rows.size(); ++j) sum += rows[j][kRowOrbitX] * rows[j][kRowOrbitX];
