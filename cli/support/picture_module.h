@@ -23,12 +23,8 @@ inline constexpr const char* kPictureModuleFileName = "zan_pictures.so";
 inline constexpr const char* kPictureModuleEntry = "zan_write_picture";
 inline constexpr const char* kPictureModuleVersionEntry = "zan_picture_module_version";
 
-// Where the module is looked for, in order: the file named by the environment variable
-// ZAN_PICTURE_MODULE alone when it is set; otherwise beside the running program, in
-// ../lib/zan/ from it (installed layout) and where this build tree made it.
-std::vector<std::string> PictureModuleCandidates();
-
-// The module's writer, loaded on first use (it stays loaded for the rest of the process).
+// The module's writer, looked for as core/modules/loadable_module.h says (the environment
+// variable ZAN_PICTURE_MODULE names the file) and loaded on first use.
 // Nothing, with `error` set to a message for the user, when the module is missing, cannot
 // be loaded or belongs to another build.
 ModulePictureWriter* LoadPictureWriter(std::string& error);

@@ -27,13 +27,9 @@ inline constexpr const char* kNsga2ModuleFileName = "zan_nsga2.so";
 inline constexpr const char* kNsga2ModuleEntry = "zan_nsga2_functions";
 inline constexpr const char* kNsga2ModuleVersionEntry = "zan_nsga2_module_version";
 
-// Where the module is looked for, in order: the file named by the environment variable
-// ZAN_NSGA2_MODULE alone when it is set; otherwise beside the program or shared library that
-// holds this code, in ../lib/zan/ from there (installed layout) and where this build made it.
-std::vector<std::string> Nsga2ModuleCandidates();
-
-// The module's functions (it stays loaded for the rest of the process); nothing, with `error`
-// set to a message for the user, when it is missing, cannot be loaded or is of another build.
+// The module's functions, looked for as core/modules/loadable_module.h says (the environment
+// variable ZAN_NSGA2_MODULE names the file) and loaded on first use; nothing, with `error` set
+// to a message for the user, when it is missing, cannot be loaded or is of another build.
 const Nsga2Functions* LoadNsga2Module(std::string& error);
 
 }  // namespace zan
