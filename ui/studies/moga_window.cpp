@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "cli/jobs/moga_charts.h"
+#include "cli/jobs/moga_run.h"
 #include "cli/jobs/moga_study.h"
 #include "cli/jobs/touschek_inputs.h"
 #include "core/text/format.h"
@@ -298,49 +299,24 @@ bool TMoga::Run() {
       message_->setText(QStringLiteral("population %1, %2 generations").arg(d.population).arg(d.generations));
       ShowFront();
       worker_ = std::jthread([this, d, p = std::move(*problem)] {
-        Nsga2Problem nsga2;
-        for (const MogaVariable& v : p.Spec().variables) {
-          nsga2.lower.push_back(v.lower);
-          nsga2.upper.push_back(v.upper);
-        }
-        nsga2.objectives = static_cast<int>(p.Spec().objectives.size());
-        nsga2.evaluate = [&p](const std::vector<double>& x, const std::atomic<bool>* stop) -> std::optional<std::string> {
-          const std::optional<MogaEvaluation> e = p.Evaluate(x, stop);
-          if (!e) return std::nullopt;
-          return cli::EvaluationResult(p, *e).dump();
-        };
         ThreadDistributor distributor(0);
         int evaluated = 0;
-        Nsga2Options options;
-        options.population = d.population;
-        options.generations = d.generations;
-        options.seed = d.seed;
-        options.initial = {p.StartValues()};  // the starting lattice is evaluation 0
-        options.distributor = &distributor;
-        options.stop = &stop_;
-        // Every evaluation as `zan moga` records it in evaluations.jsonl.
-        options.evaluated = [&](int g, long index, const std::vector<double>& x, const std::string& result) {
-          Json record;
-          record["generation"] = g;
-          record["index"] = index;
-          Json values = Json::object();
-          for (size_t i = 0; i < x.size(); ++i) values[p.Spec().variables[i].family] = x[i];
-          record["variables"] = values;
-          Json r = Json::parse(result);
-          r.erase("fitness");
-          record.update(r);
+        // The run of `zan moga`: the same records, fronts and hypervolumes, kept in the window.
+        cli::MogaRunHooks hooks;
+        hooks.recorded = [&](const Json& record) {
           QMetaObject::invokeMethod(this, [this, record] { EvaluationArrived(record); }, Qt::QueuedConnection);
           if (evaluationHook_) evaluationHook_(++evaluated);
         };
-        options.generationDone = [&](const Nsga2Generation& g) {
+        hooks.generationDone = [&](const Nsga2Generation& g, const std::vector<double>& hypervolume) {
           std::vector<std::vector<double>> f, front;
           for (const Nsga2Individual& i : g.population) f.push_back(i.f);
           for (const size_t i : NonDominated(f)) front.push_back(g.population[i].x);
           QMetaObject::invokeMethod(
-              this, [this, n = g.generation, front] { GenerationArrived(n, front); }, Qt::QueuedConnection);
+              this, [this, n = g.generation, front, hypervolume] { GenerationArrived(n, front, hypervolume); },
+              Qt::QueuedConnection);
         };
-        const Nsga2Result result = RunNsga2(nsga2, options);
-        QMetaObject::invokeMethod(this, [this, complete = result.complete] { FinishRun(complete); },
+        const cli::MogaRun run = cli::RunMogaStudy(p, cli::Nsga2Of(p), d, distributor, &stop_, hooks);
+        QMetaObject::invokeMethod(this, [this, complete = run.complete] { FinishRun(complete); },
                                   Qt::QueuedConnection);
       });
       return true;
@@ -361,8 +337,10 @@ void TMoga::EvaluationArrived(Json record) {
 
 // The front of a complete generation: the records of its non-dominated decision vectors, each
 // evaluation once (a population may hold an individual twice), the latest record of equal ones.
-void TMoga::GenerationArrived(int generation, std::vector<std::vector<double>> frontVariables) {
+void TMoga::GenerationArrived(int generation, std::vector<std::vector<double>> frontVariables,
+                              std::vector<double> hypervolume) {
   generationsDone_ = generation + 1;
+  hypervolume_ = std::move(hypervolume);
   front_.clear();
   std::set<long> listed;
   for (const std::vector<double>& x : frontVariables) {
@@ -429,7 +407,7 @@ void TMoga::ShowFront() {
     if (++b >= objectives_.size()) b = ++a + 1;
   }
   frontChart_->SetChart(objectives_.size() >= 2 ? cli::MogaFrontChart(data, a, b) : EnsembleChart{});
-  // The hypervolume history comes with a finished directory's front.json.
+  // The hypervolume per generation, of the run so far or of an opened directory's front.json.
   hypervolumeChart_->SetChart(hypervolume_.empty() ? EnsembleChart{} : cli::MogaHypervolumeChart(data));
   hypervolumeChart_->setVisible(!hypervolume_.empty());
 

@@ -78,7 +78,8 @@ class TMoga : public QWidget {
   // The command line of `zan moga` that the fields describe (without --out and run options).
   std::vector<std::string> StudyWords() const;
   void EvaluationArrived(nlohmann::ordered_json record);
-  void GenerationArrived(int generation, std::vector<std::vector<double>> frontVariables);
+  void GenerationArrived(int generation, std::vector<std::vector<double>> frontVariables,
+                         std::vector<double> hypervolume);
   void FinishRun(bool complete);
   void ShowFront();
   void ChooseResultDirectory();
