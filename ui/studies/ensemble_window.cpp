@@ -30,6 +30,7 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/scrolling_column.h"
 #include "ui/common/window_placement.h"
+#include "ui/studies/study_controls.h"
 #include "ui/orbit/misalignment_fields.h"
 
 namespace zan {
@@ -39,12 +40,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kDefaultSeeds = 10;
 constexpr int kMaxSeeds = 100000;
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption, bool checked) {
   auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
@@ -193,27 +188,14 @@ void TEnsemble::BuildControls() {
   first->setText(QStringLiteral("1"));
   seedsRow->addWidget(first);
   left->addLayout(seedsRow);
-  auto* buttons = new QGridLayout;
-  run_ = Button(this, "butrun", "Run");
-  break_ = Button(this, "butbreak", "Break");
-  break_->setEnabled(false);
-  open_ = Button(this, "butopen", "Open result directory...");
-  openSeed_ = Button(this, "butseed", "Open seed as lattice");
-  exit_ = Button(this, "butex", "Exit");
-  buttons->addWidget(run_, 0, 0);
-  buttons->addWidget(break_, 0, 1);
-  buttons->addWidget(open_, 1, 0, 1, 2);
-  buttons->addWidget(openSeed_, 2, 0, 1, 2);
-  buttons->addWidget(exit_, 3, 0, 1, 2);
-  left->addLayout(buttons);
-  progress_ = new QProgressBar(this);
-  progress_->setObjectName(QStringLiteral("progress"));
-  progress_->setValue(0);
-  left->addWidget(progress_);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("labmsg"));
-  message_->setWordWrap(true);
-  left->addWidget(message_);
+  const StudyControls controls = AddStudyControls(this, left, "butseed", "Open seed as lattice");
+  run_ = controls.run;
+  break_ = controls.stop;
+  open_ = controls.open;
+  openSeed_ = controls.action;
+  exit_ = controls.exit;
+  progress_ = controls.progress;
+  message_ = controls.message;
   left->addStretch();
   layout->addWidget(ScrollingColumn(left, this));
 

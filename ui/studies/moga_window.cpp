@@ -34,17 +34,12 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/scrolling_column.h"
 #include "ui/common/window_placement.h"
+#include "ui/studies/study_controls.h"
 
 namespace zan {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
 
 QLineEdit* Field(QWidget* parent, const char* name, const QString& text) {
   auto* e = new QLineEdit(text, parent);
@@ -149,27 +144,14 @@ void TMoga::BuildControls() {
     runGrid->addWidget(runRows[i].second, static_cast<int>(i), 1);
   }
   left->addWidget(run);
-  auto* buttons = new QGridLayout;
-  run_ = Button(this, "butrun", "Run");
-  break_ = Button(this, "butbreak", "Break");
-  break_->setEnabled(false);
-  open_ = Button(this, "butopen", "Open result directory...");
-  apply_ = Button(this, "butapply", "Apply to lattice");
-  exit_ = Button(this, "butex", "Exit");
-  buttons->addWidget(run_, 0, 0);
-  buttons->addWidget(break_, 0, 1);
-  buttons->addWidget(open_, 1, 0, 1, 2);
-  buttons->addWidget(apply_, 2, 0, 1, 2);
-  buttons->addWidget(exit_, 3, 0, 1, 2);
-  left->addLayout(buttons);
-  progress_ = new QProgressBar(this);
-  progress_->setObjectName(QStringLiteral("progress"));
-  progress_->setValue(0);
-  left->addWidget(progress_);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("labmsg"));
-  message_->setWordWrap(true);
-  left->addWidget(message_);
+  const StudyControls controls = AddStudyControls(this, left, "butapply", "Apply to lattice");
+  run_ = controls.run;
+  break_ = controls.stop;
+  open_ = controls.open;
+  apply_ = controls.action;
+  exit_ = controls.exit;
+  progress_ = controls.progress;
+  message_ = controls.message;
   left->addStretch();
   layout->addWidget(ScrollingColumn(left, this));
 
