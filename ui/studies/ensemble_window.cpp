@@ -30,7 +30,6 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/scrolling_column.h"
 #include "ui/common/window_placement.h"
-#include "ui/studies/study_controls.h"
 #include "ui/orbit/misalignment_fields.h"
 
 namespace zan {
@@ -188,14 +187,7 @@ void TEnsemble::BuildControls() {
   first->setText(QStringLiteral("1"));
   seedsRow->addWidget(first);
   left->addLayout(seedsRow);
-  const StudyControls controls = AddStudyControls(this, left, "butseed", "Open seed as lattice");
-  run_ = controls.run;
-  break_ = controls.stop;
-  open_ = controls.open;
-  openSeed_ = controls.action;
-  exit_ = controls.exit;
-  progress_ = controls.progress;
-  message_ = controls.message;
+  controls_ = AddStudyControls(this, left, "butseed", "Open seed as lattice");
   left->addStretch();
   layout->addWidget(ScrollingColumn(left, this));
 
@@ -222,12 +214,12 @@ void TEnsemble::BuildControls() {
   right->addWidget(table_, 2);
   layout->addLayout(right, 1);
 
-  connect(run_, &QPushButton::clicked, this, [this] { Run(); });
-  connect(break_, &QPushButton::clicked, this, &TEnsemble::Break);
-  connect(open_, &QPushButton::clicked, this, &TEnsemble::ChooseResultDirectory);
-  connect(openSeed_, &QPushButton::clicked, this, [this] { OpenSeedAsLattice(table_->currentRow()); });
+  connect(controls_.run, &QPushButton::clicked, this, [this] { Run(); });
+  connect(controls_.stop, &QPushButton::clicked, this, &TEnsemble::Break);
+  connect(controls_.open, &QPushButton::clicked, this, &TEnsemble::ChooseResultDirectory);
+  connect(controls_.action, &QPushButton::clicked, this, [this] { OpenSeedAsLattice(table_->currentRow()); });
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { OpenSeedAsLattice(row); });
-  connect(exit_, &QPushButton::clicked, this, &QWidget::close);
+  connect(controls_.exit, &QPushButton::clicked, this, &QWidget::close);
   resize(1200, 800);
 }
 
@@ -302,9 +294,9 @@ bool TEnsemble::Run() {
   ShowResults();
   stop_ = false;
   SetRunning(true);
-  progress_->setRange(0, d.seeds);
-  progress_->setValue(0);
-  message_->setText(QStringLiteral("computing %1 seeds").arg(d.seeds));
+  controls_.progress->setRange(0, d.seeds);
+  controls_.progress->setValue(0);
+  controls_.message->setText(QStringLiteral("computing %1 seeds").arg(d.seeds));
   worker_ = std::jthread([this, d, model = *design_] {
     LatticeModel design = model;
     const EnsembleDesign reference = ComputeEnsembleDesign(design, d);
@@ -340,7 +332,7 @@ void TEnsemble::RecordArrived(int unit, const std::string& text) {
   } else if (record.contains("seed")) {
     const std::int64_t seed = record["seed"].get<std::int64_t>();
     results_.records[seed] = std::move(record);
-    progress_->setValue(static_cast<int>(results_.records.size()));
+    controls_.progress->setValue(static_cast<int>(results_.records.size()));
   }
   ShowResults();
 }
@@ -351,11 +343,11 @@ void TEnsemble::FinishRun(bool complete, const std::string& failure) {
   for (const auto& [seed, r] : results_.records) failed += r.value("ok", false) ? 0 : 1;
   const int done = static_cast<int>(results_.records.size());
   if (!failure.empty()) {
-    message_->setText(ToQt(failure));
+    controls_.message->setText(ToQt(failure));
   } else if (complete) {
-    message_->setText(QStringLiteral("%1 seeds computed, %2 failed").arg(done).arg(failed));
+    controls_.message->setText(QStringLiteral("%1 seeds computed, %2 failed").arg(done).arg(failed));
   } else {
-    message_->setText(QStringLiteral("stopped: %1 of %2 seeds computed, %3 failed")
+    controls_.message->setText(QStringLiteral("stopped: %1 of %2 seeds computed, %3 failed")
                           .arg(done)
                           .arg(results_.description.seeds)
                           .arg(failed));
@@ -367,11 +359,11 @@ void TEnsemble::Break() { stop_ = true; }
 
 void TEnsemble::SetRunning(bool running) {
   running_ = running;
-  run_->setEnabled(!running);
-  open_->setEnabled(!running);
-  openSeed_->setEnabled(!running);
-  exit_->setEnabled(!running);
-  break_->setEnabled(running);
+  controls_.run->setEnabled(!running);
+  controls_.open->setEnabled(!running);
+  controls_.action->setEnabled(!running);
+  controls_.exit->setEnabled(!running);
+  controls_.stop->setEnabled(running);
   for (QGroupBox* panel : findChildren<QGroupBox*>()) panel->setEnabled(!running);
   seeds_->setEnabled(!running);
 }
@@ -426,9 +418,9 @@ bool TEnsemble::OpenResultDirectory(const std::filesystem::path& dir) {
   std::string text = std::to_string(results_.records.size()) + " of " + std::to_string(results_.description.seeds) +
                      " seeds in " + dir.string();
   for (const std::string& note : results_.notes) text += "\n" + note;
-  message_->setText(ToQt(text));
-  progress_->setRange(0, std::max(1, results_.description.seeds));
-  progress_->setValue(static_cast<int>(results_.records.size()));
+  controls_.message->setText(ToQt(text));
+  controls_.progress->setRange(0, std::max(1, results_.description.seeds));
+  controls_.progress->setValue(static_cast<int>(results_.records.size()));
   ShowResults();
   return true;
 }

@@ -23,12 +23,10 @@
 #include "core/workspace.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/common/message_boxes.h"
+#include "ui/studies/study_controls.h"
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QTableWidget;
 
 namespace zan {
@@ -112,13 +110,7 @@ class TEnsemble : public QWidget {
   NumericEdit* turns_ = nullptr;
   QCheckBox* touschek_ = nullptr;
   NumericEdit* seeds_ = nullptr;
-  QPushButton* run_ = nullptr;
-  QPushButton* break_ = nullptr;
-  QPushButton* open_ = nullptr;
-  QPushButton* openSeed_ = nullptr;
-  QPushButton* exit_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  QLabel* message_ = nullptr;
+  StudyControls controls_;  // Run, Break, Open, the action, Exit, progress, message
   std::array<ChartView*, 4> charts_{};  // dynamic aperture, momentum acceptance, lifetime, beta beating
   QTableWidget* table_ = nullptr;
 };

@@ -34,7 +34,6 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/scrolling_column.h"
 #include "ui/common/window_placement.h"
-#include "ui/studies/study_controls.h"
 
 namespace zan {
 namespace {
@@ -144,14 +143,7 @@ void TMoga::BuildControls() {
     runGrid->addWidget(runRows[i].second, static_cast<int>(i), 1);
   }
   left->addWidget(run);
-  const StudyControls controls = AddStudyControls(this, left, "butapply", "Apply to lattice");
-  run_ = controls.run;
-  break_ = controls.stop;
-  open_ = controls.open;
-  apply_ = controls.action;
-  exit_ = controls.exit;
-  progress_ = controls.progress;
-  message_ = controls.message;
+  controls_ = AddStudyControls(this, left, "butapply", "Apply to lattice");
   left->addStretch();
   layout->addWidget(ScrollingColumn(left, this));
 
@@ -176,12 +168,12 @@ void TMoga::BuildControls() {
   right->addWidget(table_, 2);
   layout->addLayout(right, 1);
 
-  connect(run_, &QPushButton::clicked, this, [this] { Run(); });
-  connect(break_, &QPushButton::clicked, this, &TMoga::Break);
-  connect(open_, &QPushButton::clicked, this, &TMoga::ChooseResultDirectory);
-  connect(apply_, &QPushButton::clicked, this, [this] { ApplyFrontPoint(table_->currentRow()); });
+  connect(controls_.run, &QPushButton::clicked, this, [this] { Run(); });
+  connect(controls_.stop, &QPushButton::clicked, this, &TMoga::Break);
+  connect(controls_.open, &QPushButton::clicked, this, &TMoga::ChooseResultDirectory);
+  connect(controls_.action, &QPushButton::clicked, this, [this] { ApplyFrontPoint(table_->currentRow()); });
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ApplyFrontPoint(row); });
-  connect(exit_, &QPushButton::clicked, this, [this] { Exit(); });
+  connect(controls_.exit, &QPushButton::clicked, this, [this] { Exit(); });
   connect(pair_, &QComboBox::currentIndexChanged, this, [this] { ShowFront(); });
   resize(1100, 720);
 }
@@ -276,9 +268,9 @@ bool TMoga::Run() {
       generationsDone_ = 0;
       stop_ = false;
       SetRunning(true);
-      progress_->setRange(0, d.population * (d.generations + 1));
-      progress_->setValue(0);
-      message_->setText(QStringLiteral("population %1, %2 generations").arg(d.population).arg(d.generations));
+      controls_.progress->setRange(0, d.population * (d.generations + 1));
+      controls_.progress->setValue(0);
+      controls_.message->setText(QStringLiteral("population %1, %2 generations").arg(d.population).arg(d.generations));
       ShowFront();
       worker_ = std::jthread([this, d, p = std::move(*problem)] {
         ThreadDistributor distributor(0);
@@ -314,7 +306,7 @@ bool TMoga::Run() {
 
 void TMoga::EvaluationArrived(Json record) {
   evaluations_.push_back(std::move(record));
-  progress_->setValue(static_cast<int>(evaluations_.size()));
+  controls_.progress->setValue(static_cast<int>(evaluations_.size()));
 }
 
 // The front of a complete generation: the records of its non-dominated decision vectors, each
@@ -334,7 +326,7 @@ void TMoga::GenerationArrived(int generation, std::vector<std::vector<double>> f
       break;
     }
   }
-  message_->setText(QStringLiteral("generation %1: %2 evaluations, %3 on the front")
+  controls_.message->setText(QStringLiteral("generation %1: %2 evaluations, %3 on the front")
                         .arg(generation)
                         .arg(evaluations_.size())
                         .arg(front_.size()));
@@ -344,7 +336,7 @@ void TMoga::GenerationArrived(int generation, std::vector<std::vector<double>> f
 void TMoga::FinishRun(bool complete) {
   SetRunning(false);
   if (!complete) {
-    message_->setText(QStringLiteral("stopped after %1 evaluations; generations up to %2 are complete")
+    controls_.message->setText(QStringLiteral("stopped after %1 evaluations; generations up to %2 are complete")
                           .arg(evaluations_.size())
                           .arg(generationsDone_ - 1));
   }
@@ -355,8 +347,8 @@ void TMoga::Break() { stop_ = true; }
 
 void TMoga::SetRunning(bool running) {
   running_ = running;
-  for (QPushButton* b : {run_, open_, apply_, exit_}) b->setEnabled(!running);
-  break_->setEnabled(running);
+  for (QPushButton* b : {controls_.run, controls_.open, controls_.action, controls_.exit}) b->setEnabled(!running);
+  controls_.stop->setEnabled(running);
   for (QGroupBox* panel : findChildren<QGroupBox*>()) panel->setEnabled(!running);
 }
 
@@ -451,7 +443,7 @@ bool TMoga::OpenResultDirectory(const std::filesystem::path& dir) {
     for (const Json& v : front["hypervolume"]) hypervolume_.push_back(v.is_number() ? v.get<double>() : 0.0);
   }
   generationsDone_ = static_cast<int>(hypervolume_.size());
-  message_->setText(QStringLiteral("%1 evaluations, %2 on the front, from %3")
+  controls_.message->setText(QStringLiteral("%1 evaluations, %2 on the front, from %3")
                         .arg(evaluations_.size())
                         .arg(front_.size())
                         .arg(ToQt(dir.string())));

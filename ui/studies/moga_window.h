@@ -24,13 +24,11 @@
 #include "studies/moga/nsga2_run.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/common/message_boxes.h"
+#include "ui/studies/study_controls.h"
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class QTableWidget;
 
 namespace zan {
@@ -111,13 +109,7 @@ class TMoga : public QWidget {
   QLineEdit* generations_ = nullptr;
   QLineEdit* seed_ = nullptr;
   QLineEdit* turns_ = nullptr;
-  QPushButton* run_ = nullptr;
-  QPushButton* break_ = nullptr;
-  QPushButton* open_ = nullptr;
-  QPushButton* apply_ = nullptr;
-  QPushButton* exit_ = nullptr;
-  QProgressBar* progress_ = nullptr;
-  QLabel* message_ = nullptr;
+  StudyControls controls_;  // Run, Break, Open, the action, Exit, progress, message
   QComboBox* pair_ = nullptr;
   ChartView* frontChart_ = nullptr;
   ChartView* hypervolumeChart_ = nullptr;
