@@ -8,6 +8,7 @@
 
 #include "core/files/import/import_files.h"
 #include "optics/solution/optics_run.h"
+#include "tests/transfer_matrices_2x2.h"
 
 namespace zan::test {
 
@@ -52,27 +53,6 @@ inline OpticsSession Periodic(LatticeModel& model, bool nonlinear = false) {
   return session;
 }
 
-// Closed forms: 2x2 transfer matrices of one plane, multiplied as the beam meets them.
-struct M2 {
-  double a, b, c, d;
-};
-inline M2 operator*(const M2& x, const M2& y) {
-  return {x.a * y.a + x.b * y.c, x.a * y.b + x.b * y.d, x.c * y.a + x.d * y.c, x.c * y.b + x.d * y.d};
-}
-inline M2 DriftMatrix(double l) { return {1, l, 0, 1}; }
-inline M2 ThinLens(double k1l) { return {1, 0, -k1l, 1}; }  // focusing for k1l > 0
-// A thick element of constant focusing k (k > 0 focuses).
-inline M2 Focusing(double k, double l) {
-  if (k > 0) {
-    const double r = std::sqrt(k);
-    return {std::cos(r * l), std::sin(r * l) / r, -r * std::sin(r * l), std::cos(r * l)};
-  }
-  if (k < 0) {
-    const double r = std::sqrt(-k);
-    return {std::cosh(r * l), std::sinh(r * l) / r, r * std::sinh(r * l), std::cosh(r * l)};
-  }
-  return DriftMatrix(l);
-}
 // The tune of `cells` identical cells whose elements have the matrices `line` (in beam order):
 // the periodic beta and alpha of the cell matrix, then the phase advance of each element,
 // atan2(m12, m11 beta - m12 alpha), summed (so that the integer part is right too).

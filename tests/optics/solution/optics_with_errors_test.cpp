@@ -12,26 +12,17 @@
 #include "optics/solution/optics_with_errors.h"
 #include "optics/solution/periodic_at_zero.h"
 #include "tests/optics/test_lattices.h"
+#include "tests/transfer_matrices_2x2.h"
 
 namespace zan {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// 2x2 transfer matrices of one plane from the textbook forms.
-struct M2 {
-  double a = 1, b = 0, c = 0, d = 1;
-};
-M2 operator*(const M2& l, const M2& r) {
-  return {l.a * r.a + l.b * r.c, l.a * r.b + l.b * r.d, l.c * r.a + l.d * r.c, l.c * r.b + l.d * r.d};
-}
-M2 DriftM(double l) { return {1, l, 0, 1}; }
-M2 QuadM(double k, double l) {
-  const double q = std::sqrt(std::abs(k)), p = q * l;
-  if (k > 0) return {std::cos(p), std::sin(p) / q, -q * std::sin(p), std::cos(p)};
-  return {std::cosh(p), std::sinh(p) / q, q * std::sinh(p), std::cosh(p)};
-}
-M2 ThinLensM(double focusing) { return {1, 0, -focusing, 1}; }
+using test::DriftMatrix;
+using test::Focusing;
+using test::M2;
+using test::ThinLens;
 
 // Tune (fractional part below 1/2 here) and beta at the start of a one-turn matrix.
 struct Periodic {
@@ -64,8 +55,8 @@ OpticsSession SolveWithErrors(LatticeModel& model, bool nonlinear = true) {
 }
 
 // The one-turn matrices of the two planes from the lattice start, sextupole left out.
-const M2 kTurnX = DriftM(kLd) * QuadM(-kK, kLq) * DriftM(kLd) * QuadM(kK, kLq) * DriftM(kLd);
-const M2 kTurnY = DriftM(kLd) * QuadM(kK, kLq) * DriftM(kLd) * QuadM(-kK, kLq) * DriftM(kLd);
+const M2 kTurnX = DriftMatrix(kLd) * Focusing(-kK, kLq) * DriftMatrix(kLd) * Focusing(kK, kLq) * DriftMatrix(kLd);
+const M2 kTurnY = DriftMatrix(kLd) * Focusing(kK, kLq) * DriftMatrix(kLd) * Focusing(-kK, kLq) * DriftMatrix(kLd);
 
 // The closed orbit in the sextupole: with the kick theta(x) = -m (x - dx)^2 after the ring's
 // matrix M, the orbit before the kick is (I - M)^-1 M (0, theta); its x = theta v0, so that
@@ -83,8 +74,8 @@ double OrbitInSextupole(double dx) {
 TEST(OpticsWithErrors, DisplacedSextupoleGivesTheTunesAndBetasOfItsFeedDown) {
   for (const double dx : {1e-3, -2e-3}) {
     const double u = OrbitInSextupole(dx) - dx;
-    const Periodic x = PeriodicOf(ThinLensM(2 * kM * u) * kTurnX);
-    const Periodic y = PeriodicOf(ThinLensM(-2 * kM * u) * kTurnY);
+    const Periodic x = PeriodicOf(ThinLens(2 * kM * u) * kTurnX);
+    const Periodic y = PeriodicOf(ThinLens(-2 * kM * u) * kTurnY);
     LatticeModel model = SextupoleRing(dx);
     const OpticsSession session = SolveWithErrors(model);
     const LatticeSummary& summary = session.table.summaries[0];

@@ -10,6 +10,7 @@
 #include "optics/output/optics_table.h"
 #include "optics/solution/optics_run.h"
 #include "tests/optics/test_lattices.h"
+#include "tests/transfer_matrices_2x2.h"
 #include "tracking/core/batch_tracking.h"
 #include "tracking/core/kick_sequence.h"
 #include "tracking/core/track_steps.h"
@@ -91,19 +92,9 @@ TEST(MisalignedTracking, OnePassThroughAnElementGivesTheClosedFormKicks) {
   }
 }
 
-// 2x2 transfer matrices of one plane, written out here from the textbook forms.
-struct M2 {
-  double a = 1, b = 0, c = 0, d = 1;
-};
-M2 operator*(const M2& l, const M2& r) {
-  return {l.a * r.a + l.b * r.c, l.a * r.b + l.b * r.d, l.c * r.a + l.d * r.c, l.c * r.b + l.d * r.d};
-}
-M2 DriftM(double l) { return {1, l, 0, 1}; }
-M2 QuadM(double k, double l) {
-  const double q = std::sqrt(std::abs(k)), p = q * l;
-  if (k > 0) return {std::cos(p), std::sin(p) / q, -q * std::sin(p), std::cos(p)};
-  return {std::cosh(p), std::sinh(p) / q, q * std::sinh(p), std::cosh(p)};
-}
+using test::DriftMatrix;
+using test::Focusing;
+using test::M2;
 
 // A straight ring (no dispersion) with a thin sextupole of strength m displaced by dx at its
 // end: D QF D QD D S.
@@ -124,8 +115,8 @@ LatticeModel SextupoleRing(double dx) {
 // solves m v0 u^2 + u + dx = 0; at the lattice start, after the kick, x' has grown by theta.
 // The traces of the linear one-turn matrices about it: those of M [[1, 0], [-+2 m u, 1]].
 TEST(MisalignedTracking, DisplacedSextupoleShiftsTheTunesByItsFeedDown) {
-  const M2 mx = DriftM(kLd) * QuadM(-kK, kLq) * DriftM(kLd) * QuadM(kK, kLq) * DriftM(kLd);
-  const M2 my = DriftM(kLd) * QuadM(kK, kLq) * DriftM(kLd) * QuadM(-kK, kLq) * DriftM(kLd);
+  const M2 mx = DriftMatrix(kLd) * Focusing(-kK, kLq) * DriftMatrix(kLd) * Focusing(kK, kLq) * DriftMatrix(kLd);
+  const M2 my = DriftMatrix(kLd) * Focusing(kK, kLq) * DriftMatrix(kLd) * Focusing(-kK, kLq) * DriftMatrix(kLd);
   // (I - M)^-1 M (0, 1): the second column of M solved against I - M.
   const double det = (1 - mx.a) * (1 - mx.d) - mx.b * mx.c;
   const double v0 = ((1 - mx.d) * mx.b + mx.b * mx.d) / det;
